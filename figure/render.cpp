@@ -1,0 +1,54 @@
+// Drawing of one frame: border, trace and ball, then one step of the animation.
+#include "figure/render.h"
+
+#include <GL/glut.h>
+
+#include "figure/settings.h"
+
+// Tessellation of the ball.
+constexpr int markerSlices = 16;
+constexpr int markerStacks = 16;
+
+void displayFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // The border runs exactly along the edges of the view box.
+  glColor3f(1.0f, 0.0f, 0.0f);
+  glBegin(GL_LINE_LOOP);
+  glVertex3d(-halfWidth, -halfHeight, 0.0);
+  glVertex3d(halfWidth, -halfHeight, 0.0);
+  glVertex3d(halfWidth, halfHeight, 0.0);
+  glVertex3d(-halfWidth, halfHeight, 0.0);
+  glEnd();
+
+  drawTrace();
+
+  phase += phaseStep;
+  glutSwapBuffers();
+}
+
+void drawTrace() {
+  // Samples are taken by repeated addition, so each frame's parameters are the
+  // previous frame's shifted by one sample, to the last bit.
+  double s = phase;
+  glColor3f(0.0f, 0.0f, 0.0f);
+  glBegin(GL_LINE_STRIP);
+  for (std::int32_t i = 0; i < traceSamples; ++i) {
+    glVertex3d(curveX(s), curveY(s), 0.0);
+    s += phaseStep;
+  }
+  glEnd();
+
+  s -= phaseStep;
+  glColor3f(1.0f, 1.0f, 0.0f);
+  drawMarker(curveX(s), curveY(s), 0.0, markerRadius);
+}
+
+void drawMarker(double x, double y, double z, double radius) {
+  // The model-view matrix stays the identity outside this push and pop.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslated(x, y, z);
+  glutSolidSphere(radius, markerSlices, markerStacks);
+  glPopMatrix();
+}
