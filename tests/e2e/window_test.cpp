@@ -1,0 +1,289 @@
+// The real program in a real window: Xvfb, freeglut and Mesa's software
+// renderer, driven by key presses and pointer events through XTest.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "support/picture.h"
+#include "support/x_session.h"
+
+namespace {
+
+const char* const title = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+constexpr double phaseStep = 0.02;
+constexpr int exitStatusOfMinusOne = 255;
+
+// The border lies on the window's edges, where the rasteriser lights the top
+// row and the right column. The curve touches the edges too, so the trace
+// covers short stretches of them.
+void expectBorderOnTheEdges(const Image& picture) {
+  std::vector<std::uint32_t> top;
+  std::vector<std::uint32_t> right;
+  for (int x = 0; x < picture.width; ++x) {
+    top.push_back(picture.at(x, 0));
+  }
+  for (int y = 0; y < picture.height; ++y) {
+    right.push_back(picture.at(picture.width - 1, y));
+  }
+  for (const std::vector<std::uint32_t>* edge : {&top, &right}) {
+    const auto redPixels = std::count(edge->begin(), edge->end(), red);
+    const auto blackPixels = std::count(edge->begin(), edge->end(), black);
+    EXPECT_EQ(redPixels + blackPixels, std::ptrdiff_t(edge->size()));
+    EXPECT_GT(redPixels, std::ptrdiff_t(edge->size() * 8 / 10));
+  }
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  static XServer& server() {
+    static XServer shared;
+    return shared;
+  }
+  static Display* display() { return server().display(); }
+
+  // Starts the program and waits for its window to show a frame, with the
+  // pointer inside it so that keys reach it.
+  void start(const std::vector<std::string>& arguments = {}) {
+    program_ = std::make_unique<Program>(arguments, environmentFor(server()));
+    window_ = findWindow(display(), title, Millis(15000));
+    ASSERT_NE(window_, 0u) << program_->errorOutput();
+    const WindowGeometry geometry = geometryOf(display(), window_);
+    movePointer(display(), geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
+    ASSERT_TRUE(waitUntil([&] { return findBall(shot()).area > 0; }))
+        << "no frame shown";
+  }
+
+  void TearDown() override { program_.reset(); }
+
+  Image shot() const { return capture(display(), window_); }
+
+  static bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(10000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      pause(Millis(20));
+    }
+    return true;
+  }
+
+  // The picture once it has stopped changing for a while.
+  Image stillPicture() const {
+    Image previous = shot();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      pause(Millis(150));
+      Image current = shot();
+      if (current == previous) {
+        return current;
+      }
+      previous = current;
+    }
+    ADD_FAILURE() << "the picture never stopped changing";
+    return previous;
+  }
+
+  // The first picture that differs from `from`.
+  Image changedFrom(const Image& from) const {
+    Image current = from;
+    EXPECT_TRUE(waitUntil([&] {
+      current = shot();
+      return current != from;
+    })) << "the picture did not change";
+    return current;
+  }
+
+  Image pauseAnimation() {
+    tapKey(display(), XK_a);
+    return stillPicture();
+  }
+
+  // Steps the paused animation until the whole ball is clear of the border,
+  // where it can be measured.
+  Image stepUntilBallClearOfEdges(Image picture) {
+    for (int step = 0; step < 60 && !ballClearOfEdges(findBall(picture), picture); ++step) {
+      tapKey(display(), XK_space);
+      picture = changedFrom(picture);
+    }
+    EXPECT_TRUE(ballClearOfEdges(findBall(picture), picture));
+    return picture;
+  }
+
+  std::unique_ptr<Program> program_;
+  Window window_ = 0;
+};
+
+TEST_F(WindowTest, OpensTheWindowAsAskedWhateverTheCommandLine) {
+  const std::vector<std::vector<std::string>> commandLines = {
+      {},
+      {"hello", "--help", "-x", "@#$%^&*()", ""},
+      {"-sync"},
+      {"-geometry", "10x10+5+5"},
+  };
+  for (const std::vector<std::string>& arguments : commandLines) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    start(arguments);
+    const WindowGeometry geometry = geometryOf(display(), window_);
+    EXPECT_EQ(windowTitle(display(), window_), title);
+    EXPECT_EQ(geometry.width, 640);
+    EXPECT_EQ(geometry.height, 480);
+    EXPECT_EQ(geometry.x, 100);
+    EXPECT_EQ(geometry.y, 150);
+    program_.reset();
+  }
+}
+
+TEST_F(WindowTest, HasADoubleBufferedRgbVisual) {
+  start();
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display(), window_, &attributes);
+  XVisualInfo wanted;
+  wanted.visualid = XVisualIDFromVisual(attributes.visual);
+  int count = 0;
+  XVisualInfo* visual = XGetVisualInfo(display(), VisualIDMask, &wanted, &count);
+  ASSERT_NE(visual, nullptr);
+  int doubleBuffered = 0;
+  int rgba = 0;
+  glXGetConfig(display(), visual, GLX_DOUBLEBUFFER, &doubleBuffered);
+  glXGetConfig(display(), visual, GLX_RGBA, &rgba);
+  XFree(visual);
+  EXPECT_TRUE(doubleBuffered);
+  EXPECT_TRUE(rgba);
+}
+
+TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
+  start();
+  const Image picture = stepUntilBallClearOfEdges(pauseAnimation());
+  saveAsPpm(picture, "window_test_frame.ppm");
+  const int width = picture.width;
+  const int height = picture.height;
+
+  EXPECT_GT(countColour(picture, white), width * height * 9 / 10);
+
+  // 0.2 units at 80 pixels a unit: a 16-sided disc of radius 16 pixels.
+  const Ball ball = findBall(picture);
+  EXPECT_NEAR(ball.width(), 32, 2);
+  EXPECT_NEAR(ball.height(), 32, 2);
+  EXPECT_NEAR(ball.area, 784, 60);
+
+  expectBorderOnTheEdges(picture);
+
+  // The ball sits on the curve, and the black trace runs 1.58 back from it.
+  const std::vector<double> candidates = parametersNear(ball.centre, width, height, 1.0);
+  ASSERT_FALSE(candidates.empty()) << "ball at " << ball.centre.x << ", " << ball.centre.y;
+  const bool traceBehindBall = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
+    for (double back = 0.3; back <= 1.58; back += 0.1) {
+      const Point point = curveInWindow(s - back, width, height);
+      const bool byTheEdge = point.x < 3 || point.y < 3 || point.x > width - 4 || point.y > height - 4;
+      if (!byTheEdge && distance(point, ball.centre) > 20 &&
+          !colourNear(picture, point, 1, black)) {
+        return false;
+      }
+    }
+    return true;
+  });
+  EXPECT_TRUE(traceBehindBall);
+}
+
+TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
+  start();
+  const Image first = shot();
+  EXPECT_NE(changedFrom(first), first) << "not animating by itself";
+
+  const Image paused = stepUntilBallClearOfEdges(pauseAnimation());
+  pause(Millis(500));
+  EXPECT_EQ(shot(), paused) << "the picture changed while paused";
+
+  const Ball before = findBall(paused);
+  const std::vector<double> candidates =
+      parametersNear(before.centre, paused.width, paused.height, 1.0);
+  ASSERT_FALSE(candidates.empty());
+  tapKey(display(), XK_space);
+  const Image stepped = changedFrom(paused);
+  const Ball after = findBall(stepped);
+  const bool oneStepOn = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
+    return distance(curveInWindow(s + phaseStep, paused.width, paused.height), after.centre) <= 1.0;
+  });
+  EXPECT_TRUE(oneStepOn) << "ball moved from " << before.centre.x << ", " << before.centre.y
+                         << " to " << after.centre.x << ", " << after.centre.y;
+  pause(Millis(300));
+  EXPECT_EQ(shot(), stepped) << "a step drew more than one frame";
+
+  tapKey(display(), XK_a);
+  EXPECT_NE(changedFrom(stepped), stepped) << "did not resume";
+  const Image resumed = shot();
+  EXPECT_NE(changedFrom(resumed), resumed) << "did not keep running";
+
+  tapKey(display(), XK_q);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
+}
+
+TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
+  start();
+  const Image paused = pauseAnimation();
+  const WindowGeometry geometry = geometryOf(display(), window_);
+  const int centreX = geometry.x + geometry.width / 2;
+  const int centreY = geometry.y + geometry.height / 2;
+
+  for (KeySym key : {XK_A, XK_Q, XK_b, XK_Return, XK_Escape, XK_Left, XK_F1, XK_1}) {
+    tapKey(display(), key);
+  }
+  for (unsigned int button : {1u, 2u, 3u, 4u, 5u}) {
+    pressButton(display(), button, true);
+    pressButton(display(), button, false);
+  }
+  // Drags with a button held.
+  for (unsigned int button : {1u, 3u}) {
+    pressButton(display(), button, true);
+    for (int offset = 0; offset <= 100; offset += 10) {
+      movePointer(display(), centreX + offset, centreY + offset / 2);
+    }
+    pressButton(display(), button, false);
+  }
+  movePointer(display(), centreX, centreY);
+  pause(Millis(500));
+
+  EXPECT_TRUE(program_->running());
+  EXPECT_EQ(shot(), paused);
+  tapKey(display(), XK_q);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
+}
+
+TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
+  start();
+  const Image paused = pauseAnimation();
+  XResizeWindow(display(), window_, 800, 300);
+  XSync(display(), False);
+  ASSERT_TRUE(waitUntil([&] { return shot().width == 800; }));
+  const Image picture = stepUntilBallClearOfEdges(stillPicture());
+  ASSERT_EQ(picture.height, 300);
+
+  expectBorderOnTheEdges(picture);
+
+  // 100 pixels a unit across and 50 down: the ball becomes an ellipse.
+  const Ball ball = findBall(picture);
+  EXPECT_NEAR(ball.width(), 40, 2);
+  EXPECT_NEAR(ball.height(), 20, 2);
+  EXPECT_FALSE(parametersNear(ball.centre, picture.width, picture.height, 1.0).empty());
+}
+
+TEST(StartWithoutDisplayTest, FailsPromptlyWithTheToolkitsMessage) {
+  const std::vector<std::map<std::string, std::string>> environments = {
+      {{"DISPLAY", std::string(1, '\0')}},
+      {{"DISPLAY", ":4242"}},
+  };
+  for (const auto& environment : environments) {
+    Program program({}, environment);
+    const int status = program.waitForExit(Millis(3000));
+    EXPECT_GT(status, 0) << "DISPLAY=" << environment.at("DISPLAY");
+    EXPECT_NE(program.errorOutput().find("failed to open display"), std::string::npos)
+        << program.errorOutput();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Reading the figure back from a screenshot of the window.
+#pragma once
+
+#include <vector>
+
+#include "support/x_session.h"
+
+constexpr std::uint32_t white = 0xffffff;
+constexpr std::uint32_t black = 0x000000;
+constexpr std::uint32_t red = 0xff0000;
+constexpr std::uint32_t yellow = 0xffff00;
+
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct Ball {
+  int area = 0;  // pixels
+  int left = 0;
+  int top = 0;
+  int right = 0;  // inclusive
+  int bottom = 0;
+  Point centre;  // window pixels, y down
+
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+int countColour(const Image& image, std::uint32_t colour);
+// The yellow pixels of the picture; area 0 if there are none.
+Ball findBall(const Image& image);
+// Whether the ball lies wholly inside the window, clear of its edges.
+bool ballClearOfEdges(const Ball& ball, const Image& image);
+
+// Where the figure's point at curve parameter s falls in a window of this
+// size, in pixels with y down.
+Point curveInWindow(double s, int width, int height);
+// The curve parameters in [0, 2 pi) whose point lies within `tolerance`
+// pixels of `where`, one for each stretch of the curve that passes there.
+std::vector<double> parametersNear(Point where, int width, int height, double tolerance);
+double distance(Point a, Point b);
+// Whether some pixel within `radius` of a point has the colour.
+bool colourNear(const Image& image, Point where, int radius, std::uint32_t colour);
