@@ -165,10 +165,30 @@ std::string Program::errorOutput() const {
   return text.str();
 }
 
-std::map<std::string, std::string> environmentFor(const XServer& server) {
-  return {{"DISPLAY", server.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
-          {"GALLIUM_DRIVER", "llvmpipe"}};
+std::map<std::string, std::string> environmentFor(const XServer& server,
+                                                  const std::vector<std::string>& preloads) {
+  std::map<std::string, std::string> environment = {
+      {"DISPLAY", server.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}};
+  std::vector<std::string> libraries = preloads;
+  if (std::strlen(SANITIZER_PRELOAD) > 0) {
+    libraries.emplace_back(SANITIZER_PRELOAD);
+    // The runtime is linked into the program; the preloads only come first.
+    environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    environment["LSAN_OPTIONS"] =
+        std::string("suppressions=") + LEAK_SUPPRESSIONS + ":print_suppressions=0";
+    environment["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1";
+  }
+  std::string joined;
+  for (const std::string& library : libraries) {
+    joined += (joined.empty() ? "" : ":") + library;
+  }
+  if (!joined.empty()) {
+    environment["LD_PRELOAD"] = joined;
+  }
+  return environment;
 }
+
+std::string frameProbeLibrary() { return QUORVANE_PROBE; }
 
 std::string windowTitle(Display* display, Window window) {
   char* name = nullptr;

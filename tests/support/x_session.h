@@ -56,8 +56,13 @@ class Program {
 };
 
 // The environment that points the program at a server, with Mesa's software
-// rasteriser.
-std::map<std::string, std::string> environmentFor(const XServer& server);
+// rasteriser, preloading the given libraries (and, in a sanitized build, what
+// the leak checker needs).
+std::map<std::string, std::string> environmentFor(const XServer& server,
+                                                  const std::vector<std::string>& preloads = {});
+
+// The library that records the program's frames (see frame_probe.cpp).
+std::string frameProbeLibrary();
 
 struct Image {
   int width = 0;

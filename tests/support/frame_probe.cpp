@@ -1,0 +1,85 @@
+// A library preloaded into the real program to watch its frames from outside.
+// It wraps the OpenGL and toolkit calls that open and close a frame and writes
+// one line a frame to the file named by QUORVANE_PROBE_FILE:
+//
+//   <start ns> <swap returned ns> <x> <y>
+//
+// times on the monotonic clock, and (x, y) the first vertex of the frame's
+// line strip, from which the frame's phase can be told exactly.
+#include <GL/glut.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int probeFile = -1;
+long long frameStart = 0;
+GLenum currentMode = 0;
+int stripVertices = 0;
+double stripX = 0.0;
+double stripY = 0.0;
+
+long long nowNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+template <typename Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((constructor)) void openProbeFile() {
+  const char* path = std::getenv("QUORVANE_PROBE_FILE");
+  if (path != nullptr) {
+    probeFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void glClear(GLbitfield mask) {
+  static const auto next = real<void (*)(GLbitfield)>("glClear");
+  frameStart = nowNanos();
+  next(mask);
+}
+
+void glBegin(GLenum mode) {
+  static const auto next = real<void (*)(GLenum)>("glBegin");
+  currentMode = mode;
+  stripVertices = 0;
+  next(mode);
+}
+
+void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
+  static const auto next = real<void (*)(GLdouble, GLdouble, GLdouble)>("glVertex3d");
+  if (currentMode == GL_LINE_STRIP && stripVertices++ == 0) {
+    stripX = x;
+    stripY = y;
+  }
+  next(x, y, z);
+}
+
+void glutSwapBuffers() {
+  static const auto next = real<void (*)()>("glutSwapBuffers");
+  next();
+  const long long end = nowNanos();
+  if (probeFile >= 0) {
+    // %a keeps every bit of the coordinates.
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "%lld %lld %a %a\n", frameStart, end,
+                                     stripX, stripY);
+    if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
+      probeFile = -1;
+    }
+  }
+}
+}
