@@ -48,8 +48,13 @@ class WindowTest : public testing::Test {
 
   // Starts the program and waits for its window to show a frame, with the
   // pointer inside it so that keys reach it.
-  void start(const std::vector<std::string>& arguments = {}) {
-    program_ = std::make_unique<Program>(arguments, environmentFor(server()));
+  void start(const std::vector<std::string>& arguments = {},
+             const std::map<std::string, std::string>& environmentChanges = {}) {
+    std::map<std::string, std::string> environment = environmentFor(server());
+    for (const auto& [key, value] : environmentChanges) {
+      environment[key] = value;
+    }
+    program_ = std::make_unique<Program>(arguments, environment);
     window_ = findWindow(display(), title, Millis(15000));
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     const WindowGeometry geometry = geometryOf(display(), window_);
@@ -117,26 +122,6 @@ class WindowTest : public testing::Test {
   std::unique_ptr<Program> program_;
   Window window_ = 0;
 };
-
-TEST_F(WindowTest, OpensTheWindowAsAskedWhateverTheCommandLine) {
-  const std::vector<std::vector<std::string>> commandLines = {
-      {},
-      {"hello", "--help", "-x", "@#$%^&*()", ""},
-      {"-sync"},
-      {"-geometry", "10x10+5+5"},
-  };
-  for (const std::vector<std::string>& arguments : commandLines) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
-    start(arguments);
-    const WindowGeometry geometry = geometryOf(display(), window_);
-    EXPECT_EQ(windowTitle(display(), window_), title);
-    EXPECT_EQ(geometry.width, 640);
-    EXPECT_EQ(geometry.height, 480);
-    EXPECT_EQ(geometry.x, 100);
-    EXPECT_EQ(geometry.y, 150);
-    program_.reset();
-  }
-}
 
 TEST_F(WindowTest, HasADoubleBufferedRgbVisual) {
   start();
@@ -272,18 +257,99 @@ TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
   EXPECT_FALSE(parametersNear(ball.centre, picture.width, picture.height, 1.0).empty());
 }
 
-TEST(StartWithoutDisplayTest, FailsPromptlyWithTheToolkitsMessage) {
-  const std::vector<std::map<std::string, std::string>> environments = {
-      {{"DISPLAY", std::string(1, '\0')}},
-      {{"DISPLAY", ":4242"}},
-  };
-  for (const auto& environment : environments) {
-    Program program({}, environment);
-    const int status = program.waitForExit(Millis(3000));
-    EXPECT_GT(status, 0) << "DISPLAY=" << environment.at("DISPLAY");
-    EXPECT_NE(program.errorOutput().find("failed to open display"), std::string::npos)
-        << program.errorOutput();
+// A command line and environment the toolkit accepts: the window is the one
+// the program asks for, since it asks after the toolkit has read its options.
+struct StartingCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool displayOnCommandLine;  // DISPLAY unset, the server named by -display
+  bool iconicHint;
+};
+
+class StartsWithTest : public WindowTest, public testing::WithParamInterface<StartingCase> {};
+
+TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
+  const StartingCase& c = GetParam();
+  std::vector<std::string> arguments = c.arguments;
+  std::map<std::string, std::string> environment;
+  if (c.displayOnCommandLine) {
+    arguments.insert(arguments.begin(), {"-display", server().name()});
+    environment["DISPLAY"] = std::string(1, '\0');
   }
+  start(arguments, environment);
+
+  const WindowGeometry geometry = geometryOf(display(), window_);
+  EXPECT_EQ(windowTitle(display(), window_), title);
+  EXPECT_EQ(geometry.width, 640);
+  EXPECT_EQ(geometry.height, 480);
+  EXPECT_EQ(geometry.x, 100);
+  EXPECT_EQ(geometry.y, 150);
+  // With no window manager to act on it, -iconic only leaves its hint.
+  XWMHints* hints = XGetWMHints(display(), window_);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_EQ((hints->flags & StateHint) != 0 && hints->initial_state == IconicState, c.iconicHint);
+  XFree(hints);
+
+  const Image first = shot();
+  EXPECT_NE(changedFrom(first), first) << "not animating";
+  tapKey(display(), XK_q);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, StartsWithTest,
+    testing::Values(
+        StartingCase{"Nothing", {}, false, false},
+        StartingCase{"DisplayOption", {}, true, false},
+        StartingCase{"Geometry", {"-geometry", "10x10+5+5"}, false, false},
+        StartingCase{"BadGeometry", {"-geometry", "garbage"}, false, false},
+        StartingCase{"Iconic", {"-iconic"}, false, true},
+        StartingCase{"Sync", {"-sync"}, false, false},
+        StartingCase{"GlDebug", {"-gldebug"}, false, false},
+        StartingCase{"Direct", {"-direct"}, false, false},
+        StartingCase{"UnknownWords", {"hello", "--help", "-x", "@#$%^&*()", "", "-q"}, false, false},
+        StartingCase{"AllTogether",
+                     {"-geometry", "10x10+5+5", "-iconic", "-sync", "-gldebug", "extra"},
+                     true,
+                     true}),
+    [](const testing::TestParamInfo<StartingCase>& testCase) { return testCase.param.name; });
+
+// Where the toolkit cannot start, it says why and the process exits with a
+// failure status of its own, promptly, without a crash.
+struct FailingCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* display;  // "" to unset DISPLAY, null for the test's server
+  const char* message;
+};
+
+class FailsToStartTest : public WindowTest, public testing::WithParamInterface<FailingCase> {};
+
+TEST_P(FailsToStartTest, ReportsAndExitsPromptly) {
+  const FailingCase& c = GetParam();
+  std::map<std::string, std::string> environment = environmentFor(server());
+  if (c.display != nullptr) {
+    environment["DISPLAY"] = *c.display != '\0' ? c.display : std::string(1, '\0');
+  }
+  Program program(c.arguments, environment);
+  const int status = program.waitForExit(Millis(3000));
+  EXPECT_GT(status, 0) << "-1: still running after 3 s, or killed by a signal";
+  EXPECT_NE(program.errorOutput().find(c.message), std::string::npos) << program.errorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FailsToStartTest,
+    testing::Values(
+        FailingCase{"NoDisplay", {}, "", "failed to open display"},
+        FailingCase{"NoServerOnDisplay", {}, ":4242", "failed to open display"},
+        FailingCase{"GarbageDisplayOption", {"-display", ":garbage"}, nullptr,
+                    "failed to open display"},
+        FailingCase{"DisplayOptionWithoutName", {"-display"}, nullptr,
+                    "-display parameter must be followed by display name"},
+        FailingCase{"GeometryOptionWithoutValue", {"-geometry"}, nullptr,
+                    "-geometry parameter must be followed by window geometry settings"},
+        // The test's server offers no indirect rendering.
+        FailingCase{"IndirectRendering", {"-indirect"}, nullptr, "Unable to create OpenGL"}),
+    [](const testing::TestParamInfo<FailingCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
