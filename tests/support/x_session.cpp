@@ -99,8 +99,10 @@ XServer::~XServer() {
 }
 
 Program::Program(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> words = {QUORVANE_BINARY};
+                 const std::map<std::string, std::string>& environment,
+                 const std::vector<std::string>& wrapper) {
+  std::vector<std::string> words = wrapper;
+  words.emplace_back(QUORVANE_BINARY);
   words.insert(words.end(), arguments.begin(), arguments.end());
 
   std::vector<std::string> entries;
@@ -165,12 +167,25 @@ std::string Program::errorOutput() const {
   return text.str();
 }
 
+long Program::residentKiB() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string field;
+  while (status >> field) {
+    if (field == "VmRSS:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return 0;
+}
+
 std::map<std::string, std::string> environmentFor(const XServer& server,
                                                   const std::vector<std::string>& preloads) {
   std::map<std::string, std::string> environment = {
       {"DISPLAY", server.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}};
   std::vector<std::string> libraries = preloads;
-  if (std::strlen(SANITIZER_PRELOAD) > 0) {
+  if (sanitizedBuild()) {
     libraries.emplace_back(SANITIZER_PRELOAD);
     // The runtime is linked into the program; the preloads only come first.
     environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
@@ -189,6 +204,8 @@ std::map<std::string, std::string> environmentFor(const XServer& server,
 }
 
 std::string frameProbeLibrary() { return QUORVANE_PROBE; }
+
+bool sanitizedBuild() { return std::strlen(SANITIZER_PRELOAD) > 0; }
 
 std::string windowTitle(Display* display, Window window) {
   char* name = nullptr;

@@ -31,12 +31,14 @@ class XServer {
 };
 
 // The real program, started with the given arguments and the environment of
-// this process, changed by `environment` (a value of "\0" removes a variable).
-// Its standard error goes to a file, read by errorOutput().
+// this process, changed by `environment` (a value of "\0" removes a variable),
+// and run through `wrapper` (such as valgrind) if one is given. Its standard
+// error goes to a file, read by errorOutput().
 class Program {
  public:
   Program(const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment);
+          const std::map<std::string, std::string>& environment,
+          const std::vector<std::string>& wrapper = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -47,6 +49,8 @@ class Program {
   // or ended by a signal.
   int waitForExit(Millis timeout);
   std::string errorOutput() const;
+  // Resident memory in KiB, from /proc; 0 once the program has ended.
+  long residentKiB() const;
 
  private:
   pid_t pid_ = -1;
@@ -63,6 +67,9 @@ std::map<std::string, std::string> environmentFor(const XServer& server,
 
 // The library that records the program's frames (see frame_probe.cpp).
 std::string frameProbeLibrary();
+
+// Whether the program was built with AddressSanitizer.
+bool sanitizedBuild();
 
 struct Image {
   int width = 0;

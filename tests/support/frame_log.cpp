@@ -1,0 +1,51 @@
+// Reading what the frame probe recorded of the program's frames.
+#include "support/frame_log.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::vector<ProbeFrame> readFrames(const std::string& path) {
+  std::vector<ProbeFrame> frames;
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string start;
+    std::string swapped;
+    std::string x;
+    std::string y;
+    if (fields >> start >> swapped >> x >> y) {
+      // std::strtod reads the exact hexadecimal form the probe writes.
+      frames.push_back(ProbeFrame{std::strtoll(start.c_str(), nullptr, 10),
+                                  std::strtoll(swapped.c_str(), nullptr, 10),
+                                  std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr)});
+    }
+  }
+  return frames;
+}
+
+long firstFrameOffPhase(const std::vector<ProbeFrame>& frames) {
+  double phase = 0.0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].firstX != std::cos(5.0 * phase) * 4.0 ||
+        frames[i].firstY != std::sin(3.0 * phase) * 3.0) {
+      return long(i);
+    }
+    phase += 0.02;
+  }
+  return -1;
+}
+
+std::string temporaryPath(const std::string& stem) {
+  std::string pattern = "/tmp/" + stem + "-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd >= 0) {
+    close(fd);
+  }
+  return pattern;
+}

@@ -1,0 +1,24 @@
+// Reading what the frame probe recorded of the program's frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProbeFrame {
+  std::int64_t startNanos = 0;  // when the frame's clear began
+  std::int64_t swappedNanos = 0;  // when its buffer swap returned
+  double firstX = 0.0;  // the first vertex of its trace
+  double firstY = 0.0;
+};
+
+// The frames recorded so far, in the order they were drawn.
+std::vector<ProbeFrame> readFrames(const std::string& path);
+
+// The index of the first frame whose trace does not start at the phase it
+// should have: 0.0 for the first frame drawn, and one 0.02 step more, added
+// to the last bit, for every frame after it. -1 if every frame is right.
+long firstFrameOffPhase(const std::vector<ProbeFrame>& frames);
+
+// A fresh path for a probe file, removed by the caller.
+std::string temporaryPath(const std::string& stem);
