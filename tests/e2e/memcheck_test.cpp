@@ -1,0 +1,57 @@
+// The real program under valgrind's memcheck for a few hundred frames drawn on
+// every road (idle, space, repaint): no invalid access, no use of
+// uninitialised memory, no leak but the software driver's own.
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include "support/frame_log.h"
+#include "support/x_session.h"
+
+namespace {
+
+TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
+  XServer server;
+  const std::string probePath = temporaryPath("quorvane-memcheck");
+  std::map<std::string, std::string> environment = environmentFor(server, {frameProbeLibrary()});
+  environment["QUORVANE_PROBE_FILE"] = probePath;
+  Program program({}, environment,
+                  {VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
+                   "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+                   // Mesa unloads its driver before the leak check; keep its
+                   // names so that the suppression can match.
+                   "--keep-debuginfo=yes", "--suppressions=" VALGRIND_SUPPRESSIONS});
+  const Window window =
+      findWindow(server.display(), "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin", Millis(60000));
+  ASSERT_NE(window, 0u) << program.errorOutput();
+  const WindowGeometry geometry = geometryOf(server.display(), window);
+  movePointer(server.display(), geometry.x + 320, geometry.y + 240);
+
+  const auto waitForFrames = [&](size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (readFrames(probePath).size() < count && std::chrono::steady_clock::now() < deadline) {
+      pause(Millis(100));
+    }
+    return readFrames(probePath).size() >= count;
+  };
+  ASSERT_TRUE(waitForFrames(100));
+  tapKey(server.display(), XK_a);
+  for (int step = 0; step < 20; ++step) {
+    tapKey(server.display(), XK_space);
+  }
+  XResizeWindow(server.display(), window, 400, 300);
+  XSync(server.display(), False);
+  tapKey(server.display(), XK_a);
+  ASSERT_TRUE(waitForFrames(300));
+
+  tapKey(server.display(), XK_q);
+  EXPECT_EQ(program.waitForExit(Millis(120000)), 255) << "99 means memcheck found errors:\n"
+                                                       << program.errorOutput();
+  EXPECT_NE(program.errorOutput().find("ERROR SUMMARY: 0 errors"), std::string::npos)
+      << program.errorOutput();
+  EXPECT_EQ(firstFrameOffPhase(readFrames(probePath)), -1);
+  unlink(probePath.c_str());
+}
+
+}  // namespace
