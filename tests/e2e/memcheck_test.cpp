@@ -16,12 +16,13 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   const std::string probePath = temporaryPath("quorvane-memcheck");
   std::map<std::string, std::string> environment = environmentFor(server, {frameProbeLibrary()});
   environment["QUORVANE_PROBE_FILE"] = probePath;
-  Program program({}, environment,
-                  {VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
-                   "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
-                   // Mesa unloads its driver before the leak check; keep its
-                   // names so that the suppression can match.
-                   "--keep-debuginfo=yes", "--suppressions=" VALGRIND_SUPPRESSIONS});
+  const std::vector<std::string> memcheck = {
+      VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
+      "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+      // Mesa unloads its driver before the leak check; keep its names so that
+      // the suppression can match.
+      "--keep-debuginfo=yes", "--suppressions=" VALGRIND_SUPPRESSIONS};
+  Program program(programCommand({}, memcheck), environment);
   const Window window =
       findWindow(server.display(), "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin", Millis(60000));
   ASSERT_NE(window, 0u) << program.errorOutput();

@@ -25,7 +25,7 @@ class SoakTest : public testing::Test {
     std::map<std::string, std::string> environment =
         environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
-    program_ = std::make_unique<Program>(std::vector<std::string>{}, environment);
+    program_ = std::make_unique<Program>(programCommand(), environment);
     window_ = findWindow(display(), title, Millis(15000));
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     centre();

@@ -54,7 +54,7 @@ class WindowTest : public testing::Test {
     for (const auto& [key, value] : environmentChanges) {
       environment[key] = value;
     }
-    program_ = std::make_unique<Program>(arguments, environment);
+    program_ = std::make_unique<Program>(programCommand(arguments), environment);
     window_ = findWindow(display(), title, Millis(15000));
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     const WindowGeometry geometry = geometryOf(display(), window_);
@@ -331,7 +331,7 @@ TEST_P(FailsToStartTest, ReportsAndExitsPromptly) {
   if (c.display != nullptr) {
     environment["DISPLAY"] = *c.display != '\0' ? c.display : std::string(1, '\0');
   }
-  Program program(c.arguments, environment);
+  Program program(programCommand(c.arguments), environment);
   const int status = program.waitForExit(Millis(3000));
   EXPECT_GT(status, 0) << "-1: still running after 3 s, or killed by a signal";
   EXPECT_NE(program.errorOutput().find(c.message), std::string::npos) << program.errorOutput();

@@ -1,12 +1,14 @@
-// A library preloaded into the real program to watch its frames from outside.
-// It wraps the OpenGL and toolkit calls that open and close a frame and writes
-// one line a frame to the file named by QUORVANE_PROBE_FILE:
+// A library preloaded into a program to watch its frames from outside. It
+// wraps the OpenGL calls that open and close a frame (the clear, and the swap
+// that the toolkit makes through GLX) and writes one line a frame to the file
+// named by QUORVANE_PROBE_FILE:
 //
 //   <start ns> <swap returned ns> <x> <y>
 //
 // times on the monotonic clock, and (x, y) the first vertex of the frame's
 // line strip, from which the frame's phase can be told exactly.
-#include <GL/glut.h>
+#include <GL/gl.h>
+#include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
@@ -68,9 +70,9 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
   next(x, y, z);
 }
 
-void glutSwapBuffers() {
-  static const auto next = real<void (*)()>("glutSwapBuffers");
-  next();
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+  static const auto next = real<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
+  next(display, drawable);
   const long long end = nowNanos();
   if (probeFile >= 0) {
     // %a keeps every bit of the coordinates.

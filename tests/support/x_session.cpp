@@ -98,13 +98,16 @@ XServer::~XServer() {
   waitpid(pid_, nullptr, 0);
 }
 
-Program::Program(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment,
-                 const std::vector<std::string>& wrapper) {
+std::vector<std::string> programCommand(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& wrapper) {
   std::vector<std::string> words = wrapper;
   words.emplace_back(QUORVANE_BINARY);
   words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
 
+Program::Program(const std::vector<std::string>& command,
+                 const std::map<std::string, std::string>& environment) {
   std::vector<std::string> entries;
   for (const std::string& entry : currentEnvironment()) {
     const std::string key = entry.substr(0, entry.find('='));
@@ -130,7 +133,7 @@ Program::Program(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, path, O_WRONLY | O_TRUNC, 0);
-  pid_ = spawn(words, entries, &actions);
+  pid_ = spawn(command, entries, &actions);
   posix_spawn_file_actions_destroy(&actions);
 }
 

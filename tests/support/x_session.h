@@ -30,15 +30,13 @@ class XServer {
   Display* display_ = nullptr;
 };
 
-// The real program, started with the given arguments and the environment of
-// this process, changed by `environment` (a value of "\0" removes a variable),
-// and run through `wrapper` (such as valgrind) if one is given. Its standard
-// error goes to a file, read by errorOutput().
+// A program under test, started with `command` and the environment of this
+// process, changed by `environment` (a value of "\0" removes a variable). Its
+// standard error goes to a file, read by errorOutput().
 class Program {
  public:
-  Program(const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment,
-          const std::vector<std::string>& wrapper = {});
+  Program(const std::vector<std::string>& command,
+          const std::map<std::string, std::string>& environment);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -58,6 +56,11 @@ class Program {
   bool ended_ = false;
   std::string errorPath_;
 };
+
+// The command that runs the real program with these arguments, through
+// `wrapper` (such as valgrind) if one is given.
+std::vector<std::string> programCommand(const std::vector<std::string>& arguments = {},
+                                        const std::vector<std::string>& wrapper = {});
 
 // The environment that points the program at a server, with Mesa's software
 // rasteriser, preloading the given libraries (and, in a sanitized build, what
