@@ -29,6 +29,16 @@ std::vector<ProbeFrame> readFrames(const std::string& path) {
   return frames;
 }
 
+std::int64_t readProbeOrigin(const std::string& path) {
+  std::ifstream file(path);
+  std::string word;
+  std::int64_t origin = 0;
+  if (file >> word >> origin && word == "origin") {
+    return origin;
+  }
+  return 0;
+}
+
 long firstFrameOffPhase(const std::vector<ProbeFrame>& frames) {
   double phase = 0.0;
   for (size_t i = 0; i < frames.size(); ++i) {

@@ -15,6 +15,10 @@ struct ProbeFrame {
 // The frames recorded so far, in the order they were drawn.
 std::vector<ProbeFrame> readFrames(const std::string& path);
 
+// When the probe was loaded into the program, on the same clock as the
+// frames' times; 0 if the file does not say.
+std::int64_t readProbeOrigin(const std::string& path);
+
 // The index of the first frame whose trace does not start at the phase it
 // should have: 0.0 for the first frame drawn, and one 0.02 step more, added
 // to the last bit, for every frame after it. -1 if every frame is right.

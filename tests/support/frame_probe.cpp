@@ -1,7 +1,8 @@
 // A library preloaded into a program to watch its frames from outside. It
 // wraps the OpenGL calls that open and close a frame (the clear, and the swap
 // that the toolkit makes through GLX) and writes one line a frame to the file
-// named by QUORVANE_PROBE_FILE:
+// named by QUORVANE_PROBE_FILE, after a first line "origin <ns>" that says
+// when the probe was loaded:
 //
 //   <start ns> <swap returned ns> <x> <y>
 //
@@ -42,6 +43,29 @@ __attribute__((constructor)) void openProbeFile() {
   if (path != nullptr) {
     probeFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   }
+  // Libraries start before the program's own static state, so this is within
+  // microseconds of the moment the program's clock counts from.
+  if (probeFile >= 0) {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "origin %lld\n", nowNanos());
+    if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
+      probeFile = -1;
+    }
+  }
+}
+
+void recordFrame() {
+  const long long end = nowNanos();
+  if (probeFile < 0) {
+    return;
+  }
+  // %a keeps every bit of the coordinates.
+  char line[160];
+  const int length =
+      std::snprintf(line, sizeof line, "%lld %lld %a %a\n", frameStart, end, stripX, stripY);
+  if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
+    probeFile = -1;
+  }
 }
 
 }  // namespace
@@ -73,15 +97,6 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   static const auto next = real<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
   next(display, drawable);
-  const long long end = nowNanos();
-  if (probeFile >= 0) {
-    // %a keeps every bit of the coordinates.
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "%lld %lld %a %a\n", frameStart, end,
-                                     stripX, stripY);
-    if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
-      probeFile = -1;
-    }
-  }
+  recordFrame();
 }
 }

@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 std::function<void()> onSwapBuffers;
+bool keepRecords = true;
+long callsMade = 0;
 
 std::vector<GlCall>& recordedCalls() {
   static std::vector<GlCall> calls;
@@ -25,7 +27,10 @@ std::vector<GlCall> callsNamed(const std::string& name) {
 }
 
 static void record(const char* name, std::initializer_list<double> args = {}) {
-  recordedCalls().push_back(GlCall{name, args, {}, nullptr});
+  ++callsMade;
+  if (keepRecords) {
+    recordedCalls().push_back(GlCall{name, args, {}, nullptr});
+  }
 }
 
 template <typename Function>

@@ -27,6 +27,11 @@ struct GlCall {
 std::vector<GlCall>& recordedCalls();
 void clearRecordedCalls();
 
+// While false, calls are only counted, not recorded: a null OpenGL, for
+// measuring the program's own work.
+extern bool keepRecords;
+extern long callsMade;
+
 // Run inside glutSwapBuffers, after the call is recorded; empty by default.
 extern std::function<void()> onSwapBuffers;
 

@@ -170,11 +170,12 @@ std::string Program::errorOutput() const {
   return text.str();
 }
 
-long Program::residentKiB() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+namespace {
+long statusKiB(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string field;
   while (status >> field) {
-    if (field == "VmRSS:") {
+    if (field == name) {
       long kib = 0;
       status >> kib;
       return kib;
@@ -182,6 +183,11 @@ long Program::residentKiB() const {
   }
   return 0;
 }
+}  // namespace
+
+long Program::residentKiB() const { return statusKiB(pid_, "VmRSS:"); }
+
+long Program::peakResidentKiB() const { return statusKiB(pid_, "VmHWM:"); }
 
 std::map<std::string, std::string> environmentFor(const XServer& server,
                                                   const std::vector<std::string>& preloads) {

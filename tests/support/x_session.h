@@ -47,8 +47,10 @@ class Program {
   // or ended by a signal.
   int waitForExit(Millis timeout);
   std::string errorOutput() const;
-  // Resident memory in KiB, from /proc; 0 once the program has ended.
+  // Resident memory in KiB now, and at its peak so far, from /proc; 0 once
+  // the program has ended.
   long residentKiB() const;
+  long peakResidentKiB() const;
 
  private:
   pid_t pid_ = -1;
