@@ -13,8 +13,7 @@ namespace {
 
 // OpenGL calls per frame, from the stand-in's count.
 void countCallsPerFrame(benchmark::State& state, long callsBefore) {
-  state.counters["calls_per_frame"] =
-      double(callsMade - callsBefore) / double(state.iterations());
+  state.counters["calls_per_frame"] = double(callsMade - callsBefore) / double(state.iterations());
 }
 
 void programFrame(benchmark::State& state) {

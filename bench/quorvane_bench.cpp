@@ -37,7 +37,7 @@ struct Settings {
   bool quick = false;
   std::string output;
   int pairs() const { return quick ? 2 : 5; }
-  Millis segment() const { return quick ? Millis(1500) : Millis(5000); }
+  Millis segment() const { return quick ? Millis(1500) : Millis(10000); }
   Millis hold() const { return quick ? Millis(1000) : Millis(3000); }
   size_t callgrindFrames() const { return quick ? 30 : 200; }
 };
@@ -168,7 +168,8 @@ Json instructionsPerFrame(const XServer& server, const std::string& binary,
   }
   if (window != 0) {
     const WindowGeometry geometry = geometryOf(server.display(), window);
-    movePointer(server.display(), geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
+    movePointer(server.display(), geometry.x + geometry.width / 2,
+                geometry.y + geometry.height / 2);
     tapKey(server.display(), XK_q);
   }
   program.waitForExit(Millis(120000));
@@ -210,8 +211,8 @@ Json frameWorkBenchmark(const Settings& settings) {
   }
   const Json report = Json::parse(file);
   for (const Json& benchmark : report.at("benchmarks")) {
-    result[benchmark.at("name").get<std::string>()] = {
-        {"cpu_time", benchmark.at("cpu_time")}, {"time_unit", benchmark.at("time_unit")}};
+    result[benchmark.at("name").get<std::string>()] = {{"cpu_time", benchmark.at("cpu_time")},
+                                                       {"time_unit", benchmark.at("time_unit")}};
   }
   return result;
 }
@@ -304,10 +305,10 @@ int main(int argc, char** argv) {
     peakRatios.push_back(double(program.peakKiB) / double(gears.peakKiB));
   }
 
-  const Json programInstructions = instructionsPerFrame(
-      server, QUORVANE_BINARY_PATH, "displayFrame()", programTitle, settings);
-  const Json floorInstructions = instructionsPerFrame(
-      server, EMPTY_FRAME_PROGRAM, "drawEmptyFrame()", floorTitle, settings);
+  const Json programInstructions =
+      instructionsPerFrame(server, QUORVANE_BINARY_PATH, "displayFrame()", programTitle, settings);
+  const Json floorInstructions =
+      instructionsPerFrame(server, EMPTY_FRAME_PROGRAM, "drawEmptyFrame()", floorTitle, settings);
   const Json frameWork = frameWorkBenchmark(settings);
 
   const Json pacing = summary(intervals);
@@ -371,8 +372,8 @@ int main(int argc, char** argv) {
         << "| intervals under 19 ms, real time | " << underNineteen << " of " << intervals.size()
         << " | | | none | " << met(underNineteen == 0) << " |\n"
         << "| frame cost median (start to swap) | " << fixed(programCost["median"], 3)
-        << " ms | empty frame " << fixed(floorCost["median"], 3) << " ms | "
-        << fixed(costRatio, 2) << " | <= 1.3 | " << met(costRatio <= 1.3) << " |\n"
+        << " ms | empty frame " << fixed(floorCost["median"], 3) << " ms | " << fixed(costRatio, 2)
+        << " | <= 1.3 | " << met(costRatio <= 1.3) << " |\n"
         << "| frame cost p99 | " << fixed(programCost["p99"], 3) << " ms | empty frame "
         << fixed(floorCost["p99"], 3) << " ms | | | |\n"
         << "| start-up to first frame, median | " << fixed(median(programStartups), 1)
@@ -385,11 +386,11 @@ int main(int argc, char** argv) {
         << " |\n"
         << "| instructions per frame, median (callgrind) | "
         << fixed(programInstructions["per_frame"]["median"], 0) << " | empty frame "
-        << fixed(floorInstructions["per_frame"]["median"], 0) << " | "
-        << fixed(instructionRatio, 2) << " | | |\n"
-        << "| CPU work per frame, stand-in (Google Benchmark) | "
-        << fixed(stand("programFrame"), 0) << " ns | empty frame " << fixed(stand("emptyFrame"), 0)
-        << " ns; 81 curve points alone " << fixed(stand("curvePoints"), 0) << " ns | "
+        << fixed(floorInstructions["per_frame"]["median"], 0) << " | " << fixed(instructionRatio, 2)
+        << " | | |\n"
+        << "| CPU work per frame, stand-in (Google Benchmark) | " << fixed(stand("programFrame"), 0)
+        << " ns | empty frame " << fixed(stand("emptyFrame"), 0) << " ns; 81 curve points alone "
+        << fixed(stand("curvePoints"), 0) << " ns | "
         << fixed(stand("programFrame") / stand("emptyFrame"), 1) << " | | |\n";
   std::cout << "Machine: " << machine() << (settings.quick ? " (quick run)" : "") << "\n\n"
             << table.str();

@@ -48,7 +48,7 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
 
   tapKey(server.display(), XK_q);
   EXPECT_EQ(program.waitForExit(Millis(120000)), 255) << "99 means memcheck found errors:\n"
-                                                       << program.errorOutput();
+                                                      << program.errorOutput();
   EXPECT_NE(program.errorOutput().find("ERROR SUMMARY: 0 errors"), std::string::npos)
       << program.errorOutput();
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath)), -1);

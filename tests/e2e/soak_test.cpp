@@ -22,8 +22,7 @@ class SoakTest : public testing::Test {
  protected:
   void SetUp() override {
     probePath_ = temporaryPath("quorvane-soak");
-    std::map<std::string, std::string> environment =
-        environmentFor(server_, {frameProbeLibrary()});
+    std::map<std::string, std::string> environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
     program_ = std::make_unique<Program>(programCommand(), environment);
     window_ = findWindow(display(), title, Millis(15000));
@@ -110,8 +109,8 @@ class SoakTest : public testing::Test {
       XClearArea(display(), window_, 0, 0, 0, 0, True);
     }
     // A window mapped over it and taken away again exposes what it covered.
-    const Window cover = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 50, 100,
-                                             400, 300, 0, 0, 0);
+    const Window cover =
+        XCreateSimpleWindow(display(), DefaultRootWindow(display()), 50, 100, 400, 300, 0, 0, 0);
     XMapWindow(display(), cover);
     XSync(display(), False);
     pause(Millis(50));

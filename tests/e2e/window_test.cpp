@@ -59,8 +59,7 @@ class WindowTest : public testing::Test {
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     const WindowGeometry geometry = geometryOf(display(), window_);
     movePointer(display(), geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
-    ASSERT_TRUE(waitUntil([&] { return findBall(shot()).area > 0; }))
-        << "no frame shown";
+    ASSERT_TRUE(waitUntil([&] { return findBall(shot()).area > 0; })) << "no frame shown";
   }
 
   void TearDown() override { program_.reset(); }
@@ -164,7 +163,8 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   const bool traceBehindBall = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
     for (double back = 0.3; back <= 1.58; back += 0.1) {
       const Point point = curveInWindow(s - back, width, height);
-      const bool byTheEdge = point.x < 3 || point.y < 3 || point.x > width - 4 || point.y > height - 4;
+      const bool byTheEdge =
+          point.x < 3 || point.y < 3 || point.x > width - 4 || point.y > height - 4;
       if (!byTheEdge && distance(point, ball.centre) > 20 &&
           !colourNear(picture, point, 1, black)) {
         return false;
@@ -296,23 +296,26 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, StartsWithTest,
-    testing::Values(
-        StartingCase{"Nothing", {}, false, false},
-        StartingCase{"DisplayOption", {}, true, false},
-        StartingCase{"Geometry", {"-geometry", "10x10+5+5"}, false, false},
-        StartingCase{"BadGeometry", {"-geometry", "garbage"}, false, false},
-        StartingCase{"Iconic", {"-iconic"}, false, true},
-        StartingCase{"Sync", {"-sync"}, false, false},
-        StartingCase{"GlDebug", {"-gldebug"}, false, false},
-        StartingCase{"Direct", {"-direct"}, false, false},
-        StartingCase{"UnknownWords", {"hello", "--help", "-x", "@#$%^&*()", "", "-q"}, false, false},
-        StartingCase{"AllTogether",
-                     {"-geometry", "10x10+5+5", "-iconic", "-sync", "-gldebug", "extra"},
-                     true,
-                     true}),
-    [](const testing::TestParamInfo<StartingCase>& testCase) { return testCase.param.name; });
+const StartingCase startingCases[] = {
+    {"Nothing", {}, false, false},
+    {"DisplayOption", {}, true, false},
+    {"Geometry", {"-geometry", "10x10+5+5"}, false, false},
+    {"BadGeometry", {"-geometry", "garbage"}, false, false},
+    {"Iconic", {"-iconic"}, false, true},
+    {"Sync", {"-sync"}, false, false},
+    {"GlDebug", {"-gldebug"}, false, false},
+    {"Direct", {"-direct"}, false, false},
+    {"UnknownWords", {"hello", "--help", "-x", "@#$%^&*()", "", "-q"}, false, false},
+    {"AllTogether",
+     {"-geometry", "10x10+5+5", "-iconic", "-sync", "-gldebug", "extra"},
+     true,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, StartsWithTest, testing::ValuesIn(startingCases),
+                         [](const testing::TestParamInfo<StartingCase>& testCase) {
+                           return testCase.param.name;
+                         });
 
 // Where the toolkit cannot start, it says why and the process exits with a
 // failure status of its own, promptly, without a crash.
@@ -337,19 +340,25 @@ TEST_P(FailsToStartTest, ReportsAndExitsPromptly) {
   EXPECT_NE(program.errorOutput().find(c.message), std::string::npos) << program.errorOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conditions, FailsToStartTest,
-    testing::Values(
-        FailingCase{"NoDisplay", {}, "", "failed to open display"},
-        FailingCase{"NoServerOnDisplay", {}, ":4242", "failed to open display"},
-        FailingCase{"GarbageDisplayOption", {"-display", ":garbage"}, nullptr,
-                    "failed to open display"},
-        FailingCase{"DisplayOptionWithoutName", {"-display"}, nullptr,
-                    "-display parameter must be followed by display name"},
-        FailingCase{"GeometryOptionWithoutValue", {"-geometry"}, nullptr,
-                    "-geometry parameter must be followed by window geometry settings"},
-        // The test's server offers no indirect rendering.
-        FailingCase{"IndirectRendering", {"-indirect"}, nullptr, "Unable to create OpenGL"}),
-    [](const testing::TestParamInfo<FailingCase>& testCase) { return testCase.param.name; });
+const FailingCase failingCases[] = {
+    {"NoDisplay", {}, "", "failed to open display"},
+    {"NoServerOnDisplay", {}, ":4242", "failed to open display"},
+    {"GarbageDisplayOption", {"-display", ":garbage"}, nullptr, "failed to open display"},
+    {"DisplayOptionWithoutName",
+     {"-display"},
+     nullptr,
+     "-display parameter must be followed by display name"},
+    {"GeometryOptionWithoutValue",
+     {"-geometry"},
+     nullptr,
+     "-geometry parameter must be followed by window geometry settings"},
+    // The test's server offers no indirect rendering.
+    {"IndirectRendering", {"-indirect"}, nullptr, "Unable to create OpenGL"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conditions, FailsToStartTest, testing::ValuesIn(failingCases),
+                         [](const testing::TestParamInfo<FailingCase>& testCase) {
+                           return testCase.param.name;
+                         });
 
 }  // namespace

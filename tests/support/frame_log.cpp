@@ -21,9 +21,9 @@ std::vector<ProbeFrame> readFrames(const std::string& path) {
     std::string y;
     if (fields >> start >> swapped >> x >> y) {
       // std::strtod reads the exact hexadecimal form the probe writes.
-      frames.push_back(ProbeFrame{std::strtoll(start.c_str(), nullptr, 10),
-                                  std::strtoll(swapped.c_str(), nullptr, 10),
-                                  std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr)});
+      frames.push_back(ProbeFrame{
+          std::strtoll(start.c_str(), nullptr, 10), std::strtoll(swapped.c_str(), nullptr, 10),
+          std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr)});
     }
   }
   return frames;

@@ -6,9 +6,9 @@
 #include <vector>
 
 struct ProbeFrame {
-  std::int64_t startNanos = 0;  // when the frame's clear began
+  std::int64_t startNanos = 0;    // when the frame's clear began
   std::int64_t swappedNanos = 0;  // when its buffer swap returned
-  double firstX = 0.0;  // the first vertex of its trace
+  double firstX = 0.0;            // the first vertex of its trace
   double firstY = 0.0;
 };
 

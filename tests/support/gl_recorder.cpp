@@ -85,8 +85,6 @@ void glutDisplayFunc(void (*handler)()) { recordHandler("glutDisplayFunc", handl
 void glutKeyboardFunc(void (*handler)(unsigned char, int, int)) {
   recordHandler("glutKeyboardFunc", handler);
 }
-void glutMouseFunc(void (*handler)(int, int, int, int)) {
-  recordHandler("glutMouseFunc", handler);
-}
+void glutMouseFunc(void (*handler)(int, int, int, int)) { recordHandler("glutMouseFunc", handler); }
 void glutMotionFunc(void (*handler)(int, int)) { recordHandler("glutMotionFunc", handler); }
 void glutIdleFunc(void (*handler)()) { recordHandler("glutIdleFunc", handler); }

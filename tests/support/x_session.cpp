@@ -3,8 +3,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -66,8 +66,8 @@ XServer::XServer() {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_ = spawn({XVFB_EXECUTABLE, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", "-noreset"},
+  pid_ = spawn({XVFB_EXECUTABLE, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                currentEnvironment(), &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
@@ -258,8 +258,8 @@ WindowGeometry geometryOf(Display* display, Window window) {
   XGetWindowAttributes(display, window, &attributes);
   WindowGeometry geometry;
   Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &geometry.x,
-                        &geometry.y, &child);
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &geometry.x, &geometry.y,
+                        &child);
   geometry.width = attributes.width;
   geometry.height = attributes.height;
   return geometry;
