@@ -19,7 +19,7 @@ void countCallsPerFrame(benchmark::State& state, long callsBefore) {
 void programFrame(benchmark::State& state) {
   keepRecords = false;
   const long callsBefore = callsMade;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     displayFrame();
   }
   countCallsPerFrame(state, callsBefore);
@@ -29,7 +29,7 @@ BENCHMARK(programFrame);
 void emptyFrame(benchmark::State& state) {
   keepRecords = false;
   const long callsBefore = callsMade;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glutSwapBuffers();
   }
@@ -39,7 +39,7 @@ BENCHMARK(emptyFrame);
 
 // The 81 curve points a frame works out (80 samples and the ball), alone.
 void curvePoints(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     double s = phase;
     for (int i = 0; i <= traceSamples; ++i) {
       benchmark::DoNotOptimize(curveX(s));

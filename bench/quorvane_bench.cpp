@@ -121,7 +121,9 @@ long underTwentyByProgramClock(const ProbedRun& run) {
   long count = 0;
   const auto reading = [&](std::int64_t nanos) { return (nanos - run.origin) / 1000000; };
   for (size_t i = warmUpFrames + 1; i < run.frames.size(); ++i) {
-    count += reading(run.frames[i].startNanos) - reading(run.frames[i - 1].startNanos) < 20;
+    if (reading(run.frames[i].startNanos) - reading(run.frames[i - 1].startNanos) < 20) {
+      ++count;
+    }
   }
   return count;
 }
@@ -243,21 +245,7 @@ std::string met(bool goal) { return goal ? "yes" : "no"; }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--quick") {
-      settings.quick = true;
-    } else {
-      settings.output = argument;
-    }
-  }
-  if (settings.output.empty()) {
-    std::cerr << "usage: quorvane_bench [--quick] OUTPUT_FOLDER\n";
-    return 2;
-  }
-
+int measure(const Settings& settings) {
   XServer server;
   const std::vector<std::string> programRun = programCommand();
   const std::vector<std::string> floorRun = {EMPTY_FRAME_PROGRAM};
@@ -396,4 +384,27 @@ int main(int argc, char** argv) {
             << table.str();
   std::ofstream(settings.output + "/table.md") << table.str();
   return 0;
+}
+
+int main(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--quick") {
+      settings.quick = true;
+    } else {
+      settings.output = argument;
+    }
+  }
+  if (settings.output.empty()) {
+    std::cerr << "usage: quorvane_bench [--quick] OUTPUT_FOLDER\n";
+    return 2;
+  }
+
+  try {
+    return measure(settings);
+  } catch (const std::exception& error) {
+    std::cerr << "quorvane_bench: " << error.what() << "\n";
+    return 1;
+  }
 }

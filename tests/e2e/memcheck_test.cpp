@@ -21,7 +21,7 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
       "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
       // Mesa unloads its driver before the leak check; keep its names so that
       // the suppression can match.
-      "--keep-debuginfo=yes", "--suppressions=" VALGRIND_SUPPRESSIONS};
+      "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
   Program program(programCommand({}, memcheck), environment);
   const Window window =
       findWindow(server.display(), "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin", Millis(60000));

@@ -22,13 +22,13 @@ constexpr int exitStatusOfMinusOne = 255;
 // row and the right column. The curve touches the edges too, so the trace
 // covers short stretches of them.
 void expectBorderOnTheEdges(const Image& picture) {
-  std::vector<std::uint32_t> top;
-  std::vector<std::uint32_t> right;
+  std::vector<std::uint32_t> top(size_t(picture.width));
+  std::vector<std::uint32_t> right(size_t(picture.height));
   for (int x = 0; x < picture.width; ++x) {
-    top.push_back(picture.at(x, 0));
+    top[size_t(x)] = picture.at(x, 0);
   }
   for (int y = 0; y < picture.height; ++y) {
-    right.push_back(picture.at(picture.width - 1, y));
+    right[size_t(y)] = picture.at(picture.width - 1, y);
   }
   for (const std::vector<std::uint32_t>* edge : {&top, &right}) {
     const auto redPixels = std::count(edge->begin(), edge->end(), red);
@@ -161,8 +161,8 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   const std::vector<double> candidates = parametersNear(ball.centre, width, height, 1.0);
   ASSERT_FALSE(candidates.empty()) << "ball at " << ball.centre.x << ", " << ball.centre.y;
   const bool traceBehindBall = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
-    for (double back = 0.3; back <= 1.58; back += 0.1) {
-      const Point point = curveInWindow(s - back, width, height);
+    for (int tenths = 3; tenths <= 15; ++tenths) {
+      const Point point = curveInWindow(s - tenths / 10.0, width, height);
       const bool byTheEdge =
           point.x < 3 || point.y < 3 || point.x > width - 4 || point.y > height - 4;
       if (!byTheEdge && distance(point, ball.centre) > 20 &&

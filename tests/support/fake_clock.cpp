@@ -17,6 +17,8 @@ int realClockGettime(clockid_t clock, timespec* time) {
 }
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are
+// reserved
 extern "C" int clock_gettime(clockid_t clock, timespec* time) noexcept {
   if (!engaged || clock != CLOCK_MONOTONIC) {
     return realClockGettime(clock, time);

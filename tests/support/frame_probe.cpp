@@ -94,9 +94,9 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
   next(x, y, z);
 }
 
-void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
   static const auto next = real<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
-  next(display, drawable);
+  next(dpy, drawable);
   recordFrame();
 }
 }

@@ -81,10 +81,12 @@ int glutCreateWindow(const char* title) {
   recordedCalls().push_back(GlCall{"glutCreateWindow", {}, title, nullptr});
   return 1;
 }
-void glutDisplayFunc(void (*handler)()) { recordHandler("glutDisplayFunc", handler); }
-void glutKeyboardFunc(void (*handler)(unsigned char, int, int)) {
-  recordHandler("glutKeyboardFunc", handler);
+void glutDisplayFunc(void (*callback)()) { recordHandler("glutDisplayFunc", callback); }
+void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
+  recordHandler("glutKeyboardFunc", callback);
 }
-void glutMouseFunc(void (*handler)(int, int, int, int)) { recordHandler("glutMouseFunc", handler); }
-void glutMotionFunc(void (*handler)(int, int)) { recordHandler("glutMotionFunc", handler); }
-void glutIdleFunc(void (*handler)()) { recordHandler("glutIdleFunc", handler); }
+void glutMouseFunc(void (*callback)(int, int, int, int)) {
+  recordHandler("glutMouseFunc", callback);
+}
+void glutMotionFunc(void (*callback)(int, int)) { recordHandler("glutMotionFunc", callback); }
+void glutIdleFunc(void (*callback)()) { recordHandler("glutIdleFunc", callback); }

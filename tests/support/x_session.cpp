@@ -20,12 +20,11 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 std::vector<char*> argvOf(std::vector<std::string>& words) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
@@ -117,7 +116,8 @@ Program::Program(const std::vector<std::string>& command,
   }
   for (const auto& [key, value] : environment) {
     if (value != std::string(1, '\0')) {
-      entries.push_back(key + "=" + value);
+      entries.push_back(key);
+      entries.back().append("=").append(value);
     }
   }
 
@@ -204,7 +204,8 @@ std::map<std::string, std::string> environmentFor(const XServer& server,
   }
   std::string joined;
   for (const std::string& library : libraries) {
-    joined += (joined.empty() ? "" : ":") + library;
+    joined += joined.empty() ? "" : ":";
+    joined += library;
   }
   if (!joined.empty()) {
     environment["LD_PRELOAD"] = joined;

@@ -148,7 +148,8 @@ TEST(CurveTest, TouchesTheViewBoxAndStaysInside) {
     EXPECT_NEAR(curveX(c.s), c.x, 1e-12) << "s = " << c.s;
     EXPECT_NEAR(curveY(c.s), c.y, 1e-12) << "s = " << c.s;
   }
-  for (double s = 0.0; s < 2.0 * pi; s += 0.001) {
+  for (int step = 0; step < 6284; ++step) {
+    const double s = step * 0.001;
     ASSERT_LE(std::fabs(curveX(s)), halfWidth);
     ASSERT_LE(std::fabs(curveY(s)), halfHeight);
   }

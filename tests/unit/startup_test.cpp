@@ -73,7 +73,7 @@ void glutMainLoop() {
 }
 
 // Sees the command line first, before the program's main hands it on.
-void glutInit(int* argc, char** argv) {
+void glutInit(int* argc, char** argv) {  // NOLINT(readability-non-const-parameter): its signature
   savedArgc = *argc;
   savedArgv = argv;
   argumentsAtInit.assign(argv, argv + *argc);
