@@ -28,8 +28,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const programTitle = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
-const char* const floorTitle = "Quorvane empty frame";
+// The empty frame runs in the program's own window, title and all.
+const char* const windowTitle = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
 // Mesa compiles its shaders during the first frames.
 constexpr size_t warmUpFrames = 10;
 
@@ -140,10 +140,10 @@ std::vector<double> frameCostsMs(const ProbedRun& run) {
 // drawing function, and dumped after each call, so that every frame gets a
 // count of its own. llvmpipe rasterises in the drawing thread then, so its
 // work is counted too.
-Json instructionsPerFrame(const XServer& server, const std::string& binary,
-                          const std::string& frameFunction, const std::string& title,
+Json instructionsPerFrame(const XServer& server, const std::string& binary, const std::string& name,
                           const Settings& settings) {
-  const std::string stem = settings.output + "/callgrind/" + frameFunction.substr(0, 9);
+  const std::string frameFunction = "displayFrame()";
+  const std::string stem = settings.output + "/callgrind/" + name;
   std::filesystem::create_directories(settings.output + "/callgrind");
   const auto dumps = [&] {
     std::vector<std::string> paths;
@@ -162,7 +162,7 @@ Json instructionsPerFrame(const XServer& server, const std::string& binary,
   Program program({VALGRIND_EXECUTABLE, "--tool=callgrind", "--callgrind-out-file=" + stem + ".out",
                    "--toggle-collect=" + frameFunction, "--dump-after=" + frameFunction, binary},
                   environment);
-  const Window window = findWindow(server.display(), title, Millis(120000));
+  const Window window = findWindow(server.display(), windowTitle, Millis(120000));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   while (dumps().size() < warmUpFrames + settings.callgrindFrames() &&
          std::chrono::steady_clock::now() < deadline) {
@@ -294,9 +294,9 @@ int measure(const Settings& settings) {
   }
 
   const Json programInstructions =
-      instructionsPerFrame(server, QUORVANE_BINARY_PATH, "displayFrame()", programTitle, settings);
+      instructionsPerFrame(server, QUORVANE_BINARY_PATH, "program", settings);
   const Json floorInstructions =
-      instructionsPerFrame(server, EMPTY_FRAME_PROGRAM, "drawEmptyFrame()", floorTitle, settings);
+      instructionsPerFrame(server, EMPTY_FRAME_PROGRAM, "empty_frame", settings);
   const Json frameWork = frameWorkBenchmark(settings);
 
   const Json pacing = summary(intervals);
