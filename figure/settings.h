@@ -18,6 +18,7 @@ inline constexpr double freqY = 3.0;
 inline constexpr double phaseStep = 0.02;
 // Number of vertices in the trace.
 inline constexpr std::int32_t traceSamples = 80;
+// Title of the window.
 inline constexpr char windowTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
 
 // Nonzero while the idle handler draws frames; toggled by the "a" key.

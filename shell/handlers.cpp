@@ -15,6 +15,7 @@
 // Pause between the starts of two animated frames, in whole milliseconds.
 constexpr std::int32_t framePauseMillis = static_cast<std::int32_t>(frameDelay * 1000.0);
 
+// The moment the clock counts from, taken as the program starts.
 static const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
 void onIdle() {
@@ -25,8 +26,8 @@ void onIdle() {
   // pause; it is never made up for later.
   const std::int32_t deadline = millisAfter(elapsedMillis(), framePauseMillis);
   displayFrame();
-  // A spin rather than a sleep: a sleep may overshoot the deadline by a whole
-  // scheduler tick, which is most of a frame.
+  // A spin rather than a sleep, so that the next frame may start on the very
+  // millisecond the deadline is reached; it keeps a core busy while running.
   while (!hasReached(elapsedMillis(), deadline)) {
   }
 }
