@@ -143,7 +143,6 @@ TEST_F(WindowTest, HasADoubleBufferedRgbVisual) {
 TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   start();
   const Image picture = stepUntilBallClearOfEdges(pauseAnimation());
-  saveAsPpm(picture, "window_test_frame.ppm");
   const int width = picture.width;
   const int height = picture.height;
 
@@ -173,6 +172,10 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
     return true;
   });
   EXPECT_TRUE(traceBehindBall);
+  if (HasFailure()) {
+    saveAsPpm(picture, "window_test_frame.ppm");
+    ADD_FAILURE() << "the picture is in window_test_frame.ppm in the test's folder";
+  }
 }
 
 TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
