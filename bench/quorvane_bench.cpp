@@ -28,8 +28,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The empty frame runs in the program's own window, title and all.
-const char* const windowTitle = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
 // Mesa compiles its shaders during the first frames.
 constexpr size_t warmUpFrames = 10;
 
@@ -162,16 +160,15 @@ Json instructionsPerFrame(const XServer& server, const std::string& binary, cons
   Program program({VALGRIND_EXECUTABLE, "--tool=callgrind", "--callgrind-out-file=" + stem + ".out",
                    "--toggle-collect=" + frameFunction, "--dump-after=" + frameFunction, binary},
                   environment);
-  const Window window = findWindow(server.display(), windowTitle, Millis(120000));
+  // The empty frame runs in the program's own window, title and all.
+  const Window window = findWindow(server.display(), programTitle, Millis(120000));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   while (dumps().size() < warmUpFrames + settings.callgrindFrames() &&
          std::chrono::steady_clock::now() < deadline) {
     pause(Millis(100));
   }
   if (window != 0) {
-    const WindowGeometry geometry = geometryOf(server.display(), window);
-    movePointer(server.display(), geometry.x + geometry.width / 2,
-                geometry.y + geometry.height / 2);
+    pointInto(server.display(), window);
     tapKey(server.display(), XK_q);
   }
   program.waitForExit(Millis(120000));

@@ -23,11 +23,9 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
       // the suppression can match.
       "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
   Program program(programCommand({}, memcheck), environment);
-  const Window window =
-      findWindow(server.display(), "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin", Millis(60000));
+  const Window window = findWindow(server.display(), programTitle, Millis(60000));
   ASSERT_NE(window, 0u) << program.errorOutput();
-  const WindowGeometry geometry = geometryOf(server.display(), window);
-  movePointer(server.display(), geometry.x + 320, geometry.y + 240);
+  pointInto(server.display(), window);
 
   const auto waitForFrames = [&](size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);

@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const title = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
-
 class SoakTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -25,9 +23,9 @@ class SoakTest : public testing::Test {
     std::map<std::string, std::string> environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
     program_ = std::make_unique<Program>(programCommand(), environment);
-    window_ = findWindow(display(), title, Millis(15000));
+    window_ = findWindow(display(), programTitle, Millis(15000));
     ASSERT_NE(window_, 0u) << program_->errorOutput();
-    centre();
+    pointInto(display(), window_);
   }
 
   void TearDown() override {
@@ -37,12 +35,6 @@ class SoakTest : public testing::Test {
 
   Display* display() const { return server_.display(); }
   size_t framesSoFar() const { return readFrames(probePath_).size(); }
-
-  // Keys go to the window under the pointer.
-  void centre() const {
-    const WindowGeometry geometry = geometryOf(display(), window_);
-    movePointer(display(), geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
-  }
 
   void holdKey(KeySym key, Millis duration) const {
     const KeyCode code = XKeysymToKeycode(display(), key);
@@ -95,7 +87,7 @@ class SoakTest : public testing::Test {
       }
       pressButton(display(), button, false);
     }
-    centre();
+    pointInto(display(), window_);
   }
 
   void resizeAndExpose() const {
@@ -116,7 +108,7 @@ class SoakTest : public testing::Test {
     pause(Millis(50));
     XDestroyWindow(display(), cover);
     XSync(display(), False);
-    centre();
+    pointInto(display(), window_);
   }
 
   bool animating() const {

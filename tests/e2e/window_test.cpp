@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const title = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
 constexpr double phaseStep = 0.02;
 constexpr int exitStatusOfMinusOne = 255;
 
@@ -55,10 +54,9 @@ class WindowTest : public testing::Test {
       environment[key] = value;
     }
     program_ = std::make_unique<Program>(programCommand(arguments), environment);
-    window_ = findWindow(display(), title, Millis(15000));
+    window_ = findWindow(display(), programTitle, Millis(15000));
     ASSERT_NE(window_, 0u) << program_->errorOutput();
-    const WindowGeometry geometry = geometryOf(display(), window_);
-    movePointer(display(), geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
+    pointInto(display(), window_);
     ASSERT_TRUE(waitUntil([&] { return findBall(shot()).area > 0; })) << "no frame shown";
   }
 
@@ -233,7 +231,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
     }
     pressButton(display(), button, false);
   }
-  movePointer(display(), centreX, centreY);
+  pointInto(display(), window_);
   pause(Millis(500));
 
   EXPECT_TRUE(program_->running());
@@ -282,7 +280,7 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   start(arguments, environment);
 
   const WindowGeometry geometry = geometryOf(display(), window_);
-  EXPECT_EQ(windowTitle(display(), window_), title);
+  EXPECT_EQ(windowTitle(display(), window_), programTitle);
   EXPECT_EQ(geometry.width, 640);
   EXPECT_EQ(geometry.height, 480);
   EXPECT_EQ(geometry.x, 100);

@@ -299,6 +299,11 @@ void movePointer(Display* display, int x, int y) {
   XSync(display, False);
 }
 
+void pointInto(Display* display, Window window) {
+  const WindowGeometry geometry = geometryOf(display, window);
+  movePointer(display, geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
+}
+
 void tapKey(Display* display, unsigned long keysym) {
   const KeyCode code = XKeysymToKeycode(display, keysym);
   // Keys such as "A" are the shifted level of their key.

@@ -13,6 +13,9 @@
 
 using Millis = std::chrono::milliseconds;
 
+// The title of the real program's window.
+inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+
 // An Xvfb of its own, on the first free display, screen depth 24.
 class XServer {
  public:
@@ -105,6 +108,8 @@ void saveAsPpm(const Image& image, const std::string& path);
 // Input through XTest, in screen coordinates. Keys are tapped: pressed and
 // released at once, so they never auto-repeat.
 void movePointer(Display* display, int x, int y);
+// Moves the pointer to the middle of a window, so that keys go to it.
+void pointInto(Display* display, Window window);
 void tapKey(Display* display, unsigned long keysym);
 void pressButton(Display* display, unsigned int button, bool down);
 
