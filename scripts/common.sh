@@ -1,19 +1,28 @@
 # Shared by the scripts: installing Debian packages and a private X server.
 
+# Runs a command as root: through sudo unless root already.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+is_installed() {
+  dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
+
 # Installs those of the given Debian packages that are not installed yet.
 install_packages() {
   local missing=() package
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
-      missing+=("$package")
-    fi
+    is_installed "$package" || missing+=("$package")
   done
   [ "${#missing[@]}" -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -42,4 +51,30 @@ start_private_display() {
   export DISPLAY=":$(head -n 1 "$number_file")"
   rm -f "$number_file"
   export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+}
+
+program_title="Quorvane, Ver. 1, Sept 1, 2003, Tamberlin"
+
+# Prints the id of the program's window once it shows, or fails after 10 s.
+wait_for_window() {
+  local window=""
+  for _ in $(seq 100); do
+    window=$(xwininfo -name "$program_title" 2>/dev/null | awk '/Window id:/ { print $4 }') || true
+    if [ -n "$window" ]; then
+      echo "$window"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses "q" with the pointer in the program's window (at 100, 150, 640 x
+# 480), where keys go, waits for the process given and sets quit_status to
+# its exit status. Not for a subshell: only the shell that started the
+# process can wait for it.
+quit_with_q() {
+  xdotool mousemove 420 390 key q
+  quit_status=0
+  wait "$1" || quit_status=$?
 }
