@@ -8,18 +8,24 @@
 // Tessellation of the ball.
 constexpr int markerSlices = 16;
 constexpr int markerStacks = 16;
+// Width of the border's line, in pixels; every other line is one pixel wide.
+constexpr GLfloat borderWidth = 2.0f;
 
 void displayFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  // The border runs exactly along the edges of the view box.
+  // The border runs exactly along the edges of the view box, which is the clip
+  // boundary: a one-pixel line there lights only two of the window's edges,
+  // and which two depends on the driver. Two pixels wide, it lights all four.
   glColor3f(1.0f, 0.0f, 0.0f);
+  glLineWidth(borderWidth);
   glBegin(GL_LINE_LOOP);
   glVertex3d(-halfWidth, -halfHeight, 0.0);
   glVertex3d(halfWidth, -halfHeight, 0.0);
   glVertex3d(halfWidth, halfHeight, 0.0);
   glVertex3d(-halfWidth, halfHeight, 0.0);
   glEnd();
+  glLineWidth(1.0f);
 
   drawTrace();
 

@@ -17,26 +17,6 @@ namespace {
 constexpr double phaseStep = 0.02;
 constexpr int exitStatusOfMinusOne = 255;
 
-// The border lies on the window's edges, where the rasteriser lights the top
-// row and the right column. The curve touches the edges too, so the trace
-// covers short stretches of them.
-void expectBorderOnTheEdges(const Image& picture) {
-  std::vector<std::uint32_t> top(size_t(picture.width));
-  std::vector<std::uint32_t> right(size_t(picture.height));
-  for (int x = 0; x < picture.width; ++x) {
-    top[size_t(x)] = picture.at(x, 0);
-  }
-  for (int y = 0; y < picture.height; ++y) {
-    right[size_t(y)] = picture.at(picture.width - 1, y);
-  }
-  for (const std::vector<std::uint32_t>* edge : {&top, &right}) {
-    const auto redPixels = std::count(edge->begin(), edge->end(), red);
-    const auto blackPixels = std::count(edge->begin(), edge->end(), black);
-    EXPECT_EQ(redPixels + blackPixels, std::ptrdiff_t(edge->size()));
-    EXPECT_GT(redPixels, std::ptrdiff_t(edge->size() * 8 / 10));
-  }
-}
-
 class WindowTest : public testing::Test {
  protected:
   static XServer& server() {
@@ -152,7 +132,7 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   EXPECT_NEAR(ball.height(), 32, 2);
   EXPECT_NEAR(ball.area, 784, 60);
 
-  expectBorderOnTheEdges(picture);
+  EXPECT_EQ(borderFault(picture), "");
 
   // The ball sits on the curve, and the black trace runs 1.58 back from it.
   const std::vector<double> candidates = parametersNear(ball.centre, width, height, 1.0);
@@ -249,7 +229,7 @@ TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
   const Image picture = stepUntilBallClearOfEdges(stillPicture());
   ASSERT_EQ(picture.height, 300);
 
-  expectBorderOnTheEdges(picture);
+  EXPECT_EQ(borderFault(picture), "");
 
   // 100 pixels a unit across and 50 down: the ball becomes an ellipse.
   const Ball ball = findBall(picture);

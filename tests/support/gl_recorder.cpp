@@ -44,6 +44,7 @@ void glColor3f(GLfloat red, GLfloat green, GLfloat blue) {
 }
 void glBegin(GLenum mode) { record("glBegin", {double(mode)}); }
 void glEnd() { record("glEnd"); }
+void glLineWidth(GLfloat width) { record("glLineWidth", {width}); }
 void glVertex3d(GLdouble x, GLdouble y, GLdouble z) { record("glVertex3d", {x, y, z}); }
 void glMatrixMode(GLenum mode) { record("glMatrixMode", {double(mode)}); }
 void glPushMatrix() { record("glPushMatrix"); }

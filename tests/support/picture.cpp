@@ -15,6 +15,44 @@ int countColour(const Image& image, std::uint32_t colour) {
   return count;
 }
 
+int countOtherColours(const Image& image) {
+  int count = 0;
+  for (std::uint32_t pixel : image.pixels) {
+    count += pixel != white && pixel != black && pixel != red && pixel != yellow ? 1 : 0;
+  }
+  return count;
+}
+
+std::string borderFault(const Image& image) {
+  struct Edge {
+    const char* name;
+    int x, y, dx, dy, length;
+  };
+  const int w = image.width;
+  const int h = image.height;
+  const Edge edges[] = {{"top", 0, 0, 1, 0, w},
+                        {"bottom", 0, h - 1, 1, 0, w},
+                        {"left", 0, 0, 0, 1, h},
+                        {"right", w - 1, 0, 0, 1, h}};
+  std::string fault;
+  for (const Edge& edge : edges) {
+    int redPixels = 0;
+    int otherPixels = 0;
+    for (int i = 0; i < edge.length; ++i) {
+      const std::uint32_t pixel = image.at(edge.x + i * edge.dx, edge.y + i * edge.dy);
+      redPixels += pixel == red ? 1 : 0;
+      // The curve touches the edges, so the trace covers short stretches.
+      otherPixels += pixel != red && pixel != black ? 1 : 0;
+    }
+    if (otherPixels > 0 || redPixels <= edge.length * 8 / 10) {
+      fault += std::string(fault.empty() ? "" : "; ") + edge.name + " edge: " +
+               std::to_string(redPixels) + " of " + std::to_string(edge.length) + " red, " +
+               std::to_string(otherPixels) + " neither red nor black";
+    }
+  }
+  return fault;
+}
+
 Ball findBall(const Image& image) {
   Ball ball;
   ball.left = image.width;

@@ -1,6 +1,7 @@
 // Reading the figure back from a screenshot of the window.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "support/x_session.h"
@@ -28,6 +29,11 @@ struct Ball {
 };
 
 int countColour(const Image& image, std::uint32_t colour);
+// The pixels of no colour of the figure: none, where the picture is right.
+int countOtherColours(const Image& image);
+// What is wrong with the red border along the window's four edges, or empty
+// if each edge is red but where the trace touches it.
+std::string borderFault(const Image& image);
 // The yellow pixels of the picture; area 0 if there are none.
 Ball findBall(const Image& image);
 // Whether the ball lies wholly inside the window, clear of its edges.

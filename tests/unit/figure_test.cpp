@@ -26,16 +26,18 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
   displayFrame();
 
   const std::vector<GlCall>& calls = recordedCalls();
-  ASSERT_EQ(calls.size(), 98u);  // 1 clear, 7 border, 83 trace, 6 ball, 1 swap
+  ASSERT_EQ(calls.size(), 100u);  // 1 clear, 9 border, 83 trace, 6 ball, 1 swap
   const std::vector<GlCall> expectedHead = {
       {"glClear", {double(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)}},
       {"glColor3f", {1.0, 0.0, 0.0}},
+      {"glLineWidth", {2.0}},
       {"glBegin", {double(GL_LINE_LOOP)}},
       {"glVertex3d", xyz(-4.0, -3.0)},
       {"glVertex3d", xyz(4.0, -3.0)},
       {"glVertex3d", xyz(4.0, 3.0)},
       {"glVertex3d", xyz(-4.0, 3.0)},
       {"glEnd", {}},
+      {"glLineWidth", {1.0}},
       {"glColor3f", {0.0, 0.0, 0.0}},
       {"glBegin", {double(GL_LINE_STRIP)}},
   };
@@ -43,10 +45,10 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
     EXPECT_EQ(calls[i].name, expectedHead[i].name) << "call " << i;
     EXPECT_EQ(calls[i].args, expectedHead[i].args) << "call " << i;
   }
-  for (size_t i = 10; i < 90; ++i) {
+  for (size_t i = 12; i < 92; ++i) {
     EXPECT_EQ(calls[i].name, "glVertex3d") << "call " << i;
   }
-  const GlCall& lastVertex = calls[89];
+  const GlCall& lastVertex = calls[91];
   const std::vector<GlCall> expectedTail = {
       {"glEnd", {}},
       {"glColor3f", {1.0, 1.0, 0.0}},
@@ -58,8 +60,8 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
       {"glutSwapBuffers", {}},
   };
   for (size_t i = 0; i < expectedTail.size(); ++i) {
-    EXPECT_EQ(calls[90 + i].name, expectedTail[i].name) << "call " << 90 + i;
-    EXPECT_EQ(calls[90 + i].args, expectedTail[i].args) << "call " << 90 + i;
+    EXPECT_EQ(calls[92 + i].name, expectedTail[i].name) << "call " << 92 + i;
+    EXPECT_EQ(calls[92 + i].args, expectedTail[i].args) << "call " << 92 + i;
   }
 }
 
