@@ -19,7 +19,7 @@ std::vector<ProbeFrame> readFrames(const std::string& path) {
     std::string swapped;
     std::string x;
     std::string y;
-    if (fields >> start >> swapped >> x >> y) {
+    if (fields >> start >> swapped >> x >> y && start != "renderer") {
       // std::strtod reads the exact hexadecimal form the probe writes.
       frames.push_back(ProbeFrame{
           std::strtoll(start.c_str(), nullptr, 10), std::strtoll(swapped.c_str(), nullptr, 10),
@@ -37,6 +37,18 @@ std::int64_t readProbeOrigin(const std::string& path) {
     return origin;
   }
   return 0;
+}
+
+std::string readRenderer(const std::string& path) {
+  std::ifstream file(path);
+  const std::string prefix = "renderer ";
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) {
+      return line.substr(prefix.size());
+    }
+  }
+  return {};
 }
 
 long firstFrameOffPhase(const std::vector<ProbeFrame>& frames) {

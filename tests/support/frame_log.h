@@ -19,6 +19,10 @@ std::vector<ProbeFrame> readFrames(const std::string& path);
 // frames' times; 0 if the file does not say.
 std::int64_t readProbeOrigin(const std::string& path);
 
+// The GL_RENDERER of the program's context, once it has drawn a frame; empty
+// before.
+std::string readRenderer(const std::string& path);
+
 // The index of the first frame whose trace does not start at the phase it
 // should have: 0.0 for the first frame drawn, and one 0.02 step more, added
 // to the last bit, for every frame after it. -1 if every frame is right.

@@ -6,6 +6,10 @@
 //
 //   <start ns> <swap returned ns> <x> <y>
 //
+// Before the first frame's line comes "renderer <text>": the GL_RENDERER of
+// the context the program really draws with, since Mesa falls back to another
+// driver silently when the one asked for cannot serve.
+//
 // times on the monotonic clock, and (x, y) the first vertex of the frame's
 // line strip, from which the frame's phase can be told exactly.
 #include <GL/gl.h>
@@ -38,6 +42,12 @@ Function real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+void writeLine(const char* line, int length) {
+  if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
+    probeFile = -1;
+  }
+}
+
 __attribute__((constructor)) void openProbeFile() {
   const char* path = std::getenv("QUORVANE_PROBE_FILE");
   if (path != nullptr) {
@@ -47,11 +57,22 @@ __attribute__((constructor)) void openProbeFile() {
   // microseconds of the moment the program's clock counts from.
   if (probeFile >= 0) {
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "origin %lld\n", nowNanos());
-    if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
-      probeFile = -1;
-    }
+    writeLine(line, std::snprintf(line, sizeof line, "origin %lld\n", nowNanos()));
   }
+}
+
+void recordRenderer() {
+  static bool recorded = false;
+  if (recorded || probeFile < 0) {
+    return;
+  }
+  recorded = true;
+  static const auto getString = real<const GLubyte* (*)(GLenum)>("glGetString");
+  const GLubyte* renderer = getString(GL_RENDERER);
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "renderer %s\n",
+                                   renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
+  writeLine(line, length);
 }
 
 void recordFrame() {
@@ -63,9 +84,7 @@ void recordFrame() {
   char line[160];
   const int length =
       std::snprintf(line, sizeof line, "%lld %lld %a %a\n", frameStart, end, stripX, stripY);
-  if (length > 0 && write(probeFile, line, static_cast<size_t>(length)) < 0) {
-    probeFile = -1;
-  }
+  writeLine(line, length);
 }
 
 }  // namespace
@@ -96,6 +115,7 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
 
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
   static const auto next = real<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
+  recordRenderer();
   next(dpy, drawable);
   recordFrame();
 }
