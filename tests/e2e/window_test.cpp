@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double phaseStep = 0.02;
 constexpr int exitStatusOfMinusOne = 255;
 
 class WindowTest : public testing::Test {
@@ -44,56 +43,17 @@ class WindowTest : public testing::Test {
 
   Image shot() const { return capture(display(), window_); }
 
-  static bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(10000)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      pause(Millis(20));
-    }
-    return true;
-  }
-
-  // The picture once it has stopped changing for a while.
-  Image stillPicture() const {
-    Image previous = shot();
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      pause(Millis(150));
-      Image current = shot();
-      if (current == previous) {
-        return current;
-      }
-      previous = current;
-    }
-    ADD_FAILURE() << "the picture never stopped changing";
-    return previous;
-  }
-
-  // The first picture that differs from `from`.
-  Image changedFrom(const Image& from) const {
-    Image current = from;
-    EXPECT_TRUE(waitUntil([&] {
-      current = shot();
-      return current != from;
-    })) << "the picture did not change";
-    return current;
-  }
+  Image stillPicture() const { return ::stillPicture(display(), window_); }
+  Image changedFrom(const Image& from) const { return changedPicture(display(), window_, from); }
 
   Image pauseAnimation() {
     tapKey(display(), XK_a);
     return stillPicture();
   }
 
-  // Steps the paused animation until the whole ball is clear of the border,
-  // where it can be measured.
-  Image stepUntilBallClearOfEdges(Image picture) {
-    for (int step = 0; step < 60 && !ballClearOfEdges(findBall(picture), picture); ++step) {
-      tapKey(display(), XK_space);
-      picture = changedFrom(picture);
-    }
-    EXPECT_TRUE(ballClearOfEdges(findBall(picture), picture));
-    return picture;
+  Image stepUntilBallClearOfEdges(const Image& picture) {
+    return ::stepUntilBallClearOfEdges(display(), window_, picture,
+                                       [&] { tapKey(display(), XK_space); });
   }
 
   std::unique_ptr<Program> program_;
@@ -134,22 +94,8 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
 
   EXPECT_EQ(borderFault(picture), "");
 
-  // The ball sits on the curve, and the black trace runs 1.58 back from it.
-  const std::vector<double> candidates = parametersNear(ball.centre, width, height, 1.0);
-  ASSERT_FALSE(candidates.empty()) << "ball at " << ball.centre.x << ", " << ball.centre.y;
-  const bool traceBehindBall = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
-    for (int tenths = 3; tenths <= 15; ++tenths) {
-      const Point point = curveInWindow(s - tenths / 10.0, width, height);
-      const bool byTheEdge =
-          point.x < 3 || point.y < 3 || point.x > width - 4 || point.y > height - 4;
-      if (!byTheEdge && distance(point, ball.centre) > 20 &&
-          !colourNear(picture, point, 1, black)) {
-        return false;
-      }
-    }
-    return true;
-  });
-  EXPECT_TRUE(traceBehindBall);
+  EXPECT_TRUE(traceRunsBehindBall(picture))
+      << "ball at " << ball.centre.x << ", " << ball.centre.y;
   if (HasFailure()) {
     saveAsPpm(picture, "window_test_frame.ppm");
     ADD_FAILURE() << "the picture is in window_test_frame.ppm in the test's folder";
@@ -165,18 +111,12 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   pause(Millis(500));
   EXPECT_EQ(shot(), paused) << "the picture changed while paused";
 
-  const Ball before = findBall(paused);
-  const std::vector<double> candidates =
-      parametersNear(before.centre, paused.width, paused.height, 1.0);
-  ASSERT_FALSE(candidates.empty());
   tapKey(display(), XK_space);
   const Image stepped = changedFrom(paused);
-  const Ball after = findBall(stepped);
-  const bool oneStepOn = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
-    return distance(curveInWindow(s + phaseStep, paused.width, paused.height), after.centre) <= 1.0;
-  });
-  EXPECT_TRUE(oneStepOn) << "ball moved from " << before.centre.x << ", " << before.centre.y
-                         << " to " << after.centre.x << ", " << after.centre.y;
+  const Point before = findBall(paused).centre;
+  const Point after = findBall(stepped).centre;
+  EXPECT_TRUE(ballSteppedOnce(paused, stepped)) << "ball moved from " << before.x << ", "
+                                                << before.y << " to " << after.x << ", " << after.y;
   pause(Millis(300));
   EXPECT_EQ(shot(), stepped) << "a step drew more than one frame";
 

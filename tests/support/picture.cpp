@@ -1,6 +1,10 @@
 // Reading the figure back from a screenshot of the window.
+// Before Xlib, which defines macros such as None and Bool.
+#include <gtest/gtest.h>
+
 #include "support/picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,4 +135,67 @@ bool colourNear(const Image& image, Point where, int radius, std::uint32_t colou
     }
   }
   return false;
+}
+
+bool traceRunsBehindBall(const Image& picture) {
+  const int width = picture.width;
+  const int height = picture.height;
+  const Ball ball = findBall(picture);
+  const std::vector<double> candidates = parametersNear(ball.centre, width, height, 1.0);
+  // The trace runs 1.58 back along the curve; the ball hides its newest end.
+  return std::any_of(candidates.begin(), candidates.end(), [&](double s) {
+    for (int tenths = 3; tenths <= 15; ++tenths) {
+      const Point point = curveInWindow(s - tenths / 10.0, width, height);
+      const bool byTheEdge =
+          point.x < 3 || point.y < 3 || point.x > width - 4 || point.y > height - 4;
+      if (!byTheEdge && distance(point, ball.centre) > 20 &&
+          !colourNear(picture, point, 1, black)) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool ballSteppedOnce(const Image& before, const Image& after) {
+  constexpr double phaseStep = 0.02;
+  const Point from = findBall(before).centre;
+  const Point to = findBall(after).centre;
+  const std::vector<double> candidates = parametersNear(from, before.width, before.height, 1.0);
+  return std::any_of(candidates.begin(), candidates.end(), [&](double s) {
+    return distance(curveInWindow(s + phaseStep, before.width, before.height), to) <= 1.0;
+  });
+}
+
+Image stillPicture(Display* display, Window window) {
+  Image previous = capture(display, window);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    pause(Millis(150));
+    Image current = capture(display, window);
+    if (current == previous) {
+      return current;
+    }
+    previous = current;
+  }
+  ADD_FAILURE() << "the picture never stopped changing";
+  return previous;
+}
+
+Image changedPicture(Display* display, Window window, const Image& from) {
+  Image current = from;
+  EXPECT_TRUE(waitUntil([&] {
+    current = capture(display, window);
+    return current != from;
+  })) << "the picture did not change";
+  return current;
+}
+
+Image stepUntilBallClearOfEdges(Display* display, Window window, Image picture,
+                                const std::function<void()>& step) {
+  for (int steps = 0; steps < 60 && !ballClearOfEdges(findBall(picture), picture); ++steps) {
+    step();
+    picture = changedPicture(display, window, picture);
+  }
+  EXPECT_TRUE(ballClearOfEdges(findBall(picture), picture));
+  return picture;
 }

@@ -39,6 +39,24 @@ Ball findBall(const Image& image);
 // Whether the ball lies wholly inside the window, clear of its edges.
 bool ballClearOfEdges(const Ball& ball, const Image& image);
 
+// Whether the ball sits on the curve with the black trace running back along
+// the curve behind it.
+bool traceRunsBehindBall(const Image& picture);
+// Whether the ball in `after` is one animation step on along the curve from
+// where it is in `before`.
+bool ballSteppedOnce(const Image& before, const Image& after);
+
+// The window's picture once it has stopped changing for a while; a failure
+// is added if it never does.
+Image stillPicture(Display* display, Window window);
+// The first picture of the window that differs from `from`; a failure is
+// added if none does within a few seconds.
+Image changedPicture(Display* display, Window window, const Image& from);
+// Steps the paused animation with `step` until the whole ball is clear of
+// the border, where it can be measured.
+Image stepUntilBallClearOfEdges(Display* display, Window window, Image picture,
+                                const std::function<void()>& step);
+
 // Where the figure's point at curve parameter s falls in a window of this
 // size, in pixels with y down.
 Point curveInWindow(double s, int width, int height);

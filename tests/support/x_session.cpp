@@ -52,9 +52,29 @@ std::vector<std::string> currentEnvironment() {
   return entries;
 }
 
+XErrorHandler defaultErrorHandler = nullptr;
+
+// Windows come and go while the tests look at them, and a window manager
+// moves and resizes them: a request about a window that has just gone, or a
+// capture of one in mid-change, fails harmlessly. Any other error is fatal as
+// usual.
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+      error->error_code == BadMatch) {
+    return 0;
+  }
+  return defaultErrorHandler(display, error);
+}
+
 }  // namespace
 
+void ignoreErrorsOfVanishedWindows() {
+  static const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
+  defaultErrorHandler = previous;
+}
+
 XServer::XServer() {
+  ignoreErrorsOfVanishedWindows();
   int fds[2];
   if (pipe(fds) != 0) {
     throw std::runtime_error("pipe failed");
@@ -106,7 +126,8 @@ std::vector<std::string> programCommand(const std::vector<std::string>& argument
 }
 
 Program::Program(const std::vector<std::string>& command,
-                 const std::map<std::string, std::string>& environment) {
+                 const std::map<std::string, std::string>& environment,
+                 const std::string& directory) {
   std::vector<std::string> entries;
   for (const std::string& entry : currentEnvironment()) {
     const std::string key = entry.substr(0, entry.find('='));
@@ -133,6 +154,9 @@ Program::Program(const std::vector<std::string>& command,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, path, O_WRONLY | O_TRUNC, 0);
+  if (!directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  }
   pid_ = spawn(command, entries, &actions);
   posix_spawn_file_actions_destroy(&actions);
 }
@@ -227,25 +251,35 @@ std::string windowTitle(Display* display, Window window) {
   return title;
 }
 
+namespace {
+// The first viewable window at or below `window` with this exact title:
+// window managers put a client's window inside a frame of their own.
+Window findTitled(Display* display, Window window, const std::string& title) {
+  XWindowAttributes attributes;
+  if (windowTitle(display, window) == title &&
+      XGetWindowAttributes(display, window, &attributes) != 0 &&
+      attributes.map_state == IsViewable) {
+    return window;
+  }
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      found = findTitled(display, children[i], title);
+    }
+    XFree(children);
+  }
+  return found;
+}
+}  // namespace
+
 Window findWindow(Display* display, const std::string& title, Millis timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-      for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes;
-        if (windowTitle(display, children[i]) == title &&
-            XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-          found = children[i];
-        }
-      }
-      XFree(children);
-    }
+    const Window found = findTitled(display, DefaultRootWindow(display), title);
     if (found != 0) {
       return found;
     }
@@ -326,3 +360,14 @@ void pressButton(Display* display, unsigned int button, bool down) {
 }
 
 void pause(Millis duration) { std::this_thread::sleep_for(duration); }
+
+bool waitUntil(const std::function<bool()>& condition, Millis timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    pause(Millis(20));
+  }
+  return true;
+}

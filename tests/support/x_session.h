@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ using Millis = std::chrono::milliseconds;
 
 // The title of the real program's window.
 inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+
+// Lets requests about windows that have just gone fail quietly, on every
+// connection; fatal errors stay fatal. Called by XServer.
+void ignoreErrorsOfVanishedWindows();
 
 // An Xvfb of its own, on the first free display, screen depth 24.
 class XServer {
@@ -34,12 +39,14 @@ class XServer {
 };
 
 // A program under test, started with `command` and the environment of this
-// process, changed by `environment` (a value of "\0" removes a variable). Its
-// standard error goes to a file, read by errorOutput().
+// process, changed by `environment` (a value of "\0" removes a variable), in
+// `directory` if one is given. Its standard error goes to a file, read by
+// errorOutput().
 class Program {
  public:
   Program(const std::vector<std::string>& command,
-          const std::map<std::string, std::string>& environment);
+          const std::map<std::string, std::string>& environment,
+          const std::string& directory = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -98,7 +105,7 @@ struct WindowGeometry {
   int height = 0;
 };
 
-// The mapped top-level window with this exact title, or 0 after the timeout.
+// The viewable window with this exact title, or 0 after the timeout.
 Window findWindow(Display* display, const std::string& title, Millis timeout);
 std::string windowTitle(Display* display, Window window);
 WindowGeometry geometryOf(Display* display, Window window);
@@ -114,3 +121,5 @@ void tapKey(Display* display, unsigned long keysym);
 void pressButton(Display* display, unsigned int button, bool down);
 
 void pause(Millis duration);
+// Polls until the condition holds; false if it did not within the timeout.
+bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(10000));

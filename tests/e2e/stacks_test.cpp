@@ -1,0 +1,303 @@
+// The real program on the stacks users have: three of Mesa's drivers, three
+// window managers, and a Wayland compositor running it through its X server.
+// One walk-through for each: the window, the picture, the keys, the pace,
+// and the ways out.
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <X11/keysym.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "support/desktop.h"
+#include "support/frame_log.h"
+#include "support/picture.h"
+#include "support/x_session.h"
+
+namespace {
+
+constexpr int exitStatusOfMinusOne = 255;
+constexpr int exitStatusOfClosedWindow = 0;
+
+struct Stack {
+  const char* name;
+  Shell shell;
+  // Environment changes that choose the OpenGL driver.
+  std::map<std::string, std::string> driver;
+  // What the program's own context must report as its renderer: Mesa falls
+  // back to llvmpipe silently when a driver cannot serve.
+  const char* renderer;
+};
+
+// Names the case in test output, in place of its bytes.
+void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
+
+const std::string unset(1, '\0');
+
+// In the Xvfb, with no window manager.
+const Stack drivers[] = {
+    {"Llvmpipe", Shell::none, {}, "llvmpipe"},
+    {"Softpipe", Shell::none, {{"GALLIUM_DRIVER", "softpipe"}}, "softpipe"},
+    {"ZinkOnLavapipe",
+     Shell::none,
+     {{"GALLIUM_DRIVER", unset}, {"MESA_LOADER_DRIVER_OVERRIDE", "zink"}},
+     "zink"},
+};
+
+const Stack windowManagers[] = {
+    {"Openbox", Shell::openbox, {}, "llvmpipe"},
+    {"Xfwm4", Shell::xfwm4, {}, "llvmpipe"},
+    {"Twm", Shell::twm, {}, "llvmpipe"},
+};
+
+// Weston nested in the Xvfb, the program a client of its X server.
+const Stack compositors[] = {
+    {"WestonXwayland", Shell::weston, {}, "llvmpipe"},
+};
+
+bool managedWindows(Shell shell) {
+  return shell == Shell::openbox || shell == Shell::xfwm4 || shell == Shell::twm;
+}
+
+// Ends the desktop and the program if a walk-through overruns, so that an X
+// request held up for good (by a grabbed server, or a stuck compositor) fails
+// the test instead of hanging it.
+class Watchdog {
+ public:
+  explicit Watchdog(Millis limit) : thread_([this, limit] { watch(limit); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  void guard(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pids_.push_back(pid);
+  }
+  bool fired() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fired_;
+  }
+
+ private:
+  void watch(Millis limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!wake_.wait_for(lock, limit, [this] { return done_; })) {
+      fired_ = true;
+      for (pid_t pid : pids_) {
+        kill(pid, SIGKILL);
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::vector<pid_t> pids_;
+  std::thread thread_;
+};
+
+class StackTest : public testing::TestWithParam<Stack> {
+ protected:
+  void SetUp() override {
+    desktop_ = std::make_unique<Desktop>(server_, GetParam().shell);
+    for (pid_t pid : desktop_->processes()) {
+      watchdog_.guard(pid);
+    }
+  }
+
+  void TearDown() override {
+    EXPECT_FALSE(watchdog_.fired()) << "the walk-through overran and was ended";
+    unlink(probePath_.c_str());
+  }
+
+  Display* display() const { return desktop_->clientDisplay(); }
+  Display* input() const { return desktop_->inputDisplay(); }
+
+  std::map<std::string, std::string> environment(bool probed) const {
+    std::map<std::string, std::string> environment =
+        environmentFor(server_, probed ? std::vector<std::string>{frameProbeLibrary()}
+                                       : std::vector<std::string>{});
+    for (const auto& [key, value] : desktop_->clientEnvironment()) {
+      environment[key] = value;
+    }
+    for (const auto& [key, value] : GetParam().driver) {
+      environment[key] = value;
+    }
+    if (probed) {
+      environment["QUORVANE_PROBE_FILE"] = probePath_;
+    }
+    return environment;
+  }
+
+  std::unique_ptr<Program> start(bool probed) {
+    auto program = std::make_unique<Program>(programCommand(), environment(probed));
+    watchdog_.guard(program->pid());
+    return program;
+  }
+
+  size_t frames() const { return readFrames(probePath_).size(); }
+
+  // Reports the frame rate and the cost of a frame over a second of running.
+  void reportPace() {
+    const size_t before = frames();
+    pause(Millis(1000));
+    const std::vector<ProbeFrame> all = readFrames(probePath_);
+    ASSERT_GT(all.size(), before + 1) << "the animation does not run";
+    const ProbeFrame& first = all[before];
+    const ProbeFrame& last = all.back();
+    const double seconds = double(last.swappedNanos - first.swappedNanos) / 1e9;
+    const double framesPerSecond = double(all.size() - before - 1) / seconds;
+    double drawing = 0.0;
+    for (size_t i = before; i < all.size(); ++i) {
+      drawing += double(all[i].swappedNanos - all[i].startNanos);
+    }
+    const double frameMillis = drawing / double(all.size() - before) / 1e6;
+    std::printf("%s: %.1f frames a second, %.2f ms a frame\n", GetParam().name, framesPerSecond,
+                frameMillis);
+    RecordProperty("frames_per_second", std::to_string(framesPerSecond));
+    RecordProperty("frame_ms", std::to_string(frameMillis));
+  }
+
+  XServer server_;
+  std::unique_ptr<Desktop> desktop_;
+  Watchdog watchdog_{Millis(90000)};
+  std::string probePath_ = temporaryPath("quorvane-stack");
+};
+
+TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
+  const Stack& stack = GetParam();
+  std::unique_ptr<Program> program = start(true);
+  const Window window = findWindow(display(), programTitle, Millis(20000));
+  ASSERT_NE(window, 0u) << program->errorOutput();
+
+  EXPECT_EQ(windowTitle(display(), window), programTitle);
+  const WindowGeometry client = geometryOf(display(), window);
+  EXPECT_EQ(client.width, 640);
+  EXPECT_EQ(client.height, 480);
+  // Window managers put the frame's corner where the program asks for the
+  // window; the compositor places windows itself.
+  if (stack.shell != Shell::weston) {
+    XWindowAttributes frame;
+    XGetWindowAttributes(display(), desktop_->frameOf(window), &frame);
+    EXPECT_EQ(frame.x, 100);
+    EXPECT_EQ(frame.y, 150);
+  }
+
+  ASSERT_TRUE(waitUntil([&] { return !readRenderer(probePath_).empty(); }))
+      << program->errorOutput();
+  const std::string renderer = readRenderer(probePath_);
+  EXPECT_NE(renderer.find(stack.renderer), std::string::npos) << renderer;
+  RecordProperty("renderer", renderer);
+
+  // A click gives the window the focus where the desktop wants one.
+  desktop_->pointInto(window);
+  pressButton(input(), 1, true);
+  pressButton(input(), 1, false);
+  reportPace();
+
+  tapKey(input(), XK_a);
+  Image picture = stillPicture(display(), window);
+  const size_t pausedAt = frames();
+  pause(Millis(300));
+  EXPECT_EQ(frames(), pausedAt) << "frames drawn while paused";
+
+  EXPECT_EQ(countOtherColours(picture), 0);
+  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
+  const auto step = [&] { tapKey(input(), XK_space); };
+  picture = stepUntilBallClearOfEdges(display(), window, picture, step);
+  EXPECT_EQ(borderFault(picture), "");
+  EXPECT_TRUE(traceRunsBehindBall(picture));
+
+  const size_t beforeStep = frames();
+  step();
+  const Image stepped = changedPicture(display(), window, picture);
+  pause(Millis(300));
+  EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
+  EXPECT_EQ(capture(display(), window), stepped);
+  EXPECT_TRUE(ballSteppedOnce(picture, stepped));
+
+  if (stack.shell == Shell::weston) {
+    // What the compositor shows is what the program drew, pointer aside.
+    movePointer(input(), 1000, 10);
+    const Image screen = desktop_->compositorScreenshot();
+    const WindowGeometry at = geometryOf(display(), window);
+    ASSERT_GE(screen.width, at.x + at.width);
+    ASSERT_GE(screen.height, at.y + at.height);
+    Image shown;
+    shown.width = at.width;
+    shown.height = at.height;
+    for (int y = 0; y < at.height; ++y) {
+      for (int x = 0; x < at.width; ++x) {
+        shown.pixels.push_back(screen.at(at.x + x, at.y + y));
+      }
+    }
+    EXPECT_EQ(shown, stepped) << "the compositor shows another picture";
+    desktop_->pointInto(window);
+  }
+
+  if (managedWindows(stack.shell)) {
+    // The window manager carries out the resize: the figure stretches.
+    XResizeWindow(display(), window, 800, 300);
+    XSync(display(), False);
+    EXPECT_TRUE(waitUntil([&] {
+      const Image shot = capture(display(), window);
+      return shot.width == 800 && shot.height == 300;
+    })) << "not resized";
+    picture = stepUntilBallClearOfEdges(display(), window, stillPicture(display(), window), step);
+    EXPECT_EQ(borderFault(picture), "");
+    const Ball ball = findBall(picture);
+    EXPECT_NEAR(ball.width(), 40, 2);
+    EXPECT_NEAR(ball.height(), 20, 2);
+  }
+
+  tapKey(input(), XK_a);
+  const Image resumed = changedPicture(display(), window, picture);
+  EXPECT_NE(changedPicture(display(), window, resumed), resumed) << "did not keep running";
+
+  tapKey(input(), XK_q);
+  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfMinusOne) << program->errorOutput();
+  EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
+}
+
+// Closing the window from the window manager is the program's other way out:
+// the toolkit ends the process with success.
+class WindowManagerTest : public StackTest {};
+
+TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
+  std::unique_ptr<Program> program = start(false);
+  const Window window = findWindow(display(), programTitle, Millis(20000));
+  ASSERT_NE(window, 0u) << program->errorOutput();
+  ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
+      << "no frame shown";
+
+  const auto closing = std::chrono::steady_clock::now();
+  desktop_->closeWindow(window);
+  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfClosedWindow)
+      << program->errorOutput();
+  const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - closing);
+  std::printf("%s: ended %lld ms after the close\n", GetParam().name,
+              static_cast<long long>(took.count()));
+  RecordProperty("close_ms", std::to_string(took.count()));
+}
+
+std::string nameOf(const testing::TestParamInfo<Stack>& testCase) { return testCase.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, StackTest, testing::ValuesIn(drivers), nameOf);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest, testing::ValuesIn(windowManagers), nameOf);
+INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(compositors), nameOf);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest, testing::ValuesIn(windowManagers),
+                         nameOf);
+
+}  // namespace

@@ -1,0 +1,301 @@
+// Window managers and a Wayland compositor, started for a test.
+#include "support/desktop.h"
+
+#include <X11/keysym.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Long enough for a shell to start on a busy two-core machine.
+constexpr Millis startTimeout(20000);
+
+std::string makeFolder(const std::string& path, mode_t mode = 0700) {
+  if (mkdir(path.c_str(), mode) != 0) {
+    throw std::runtime_error("cannot make " + path);
+  }
+  return path;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, Millis timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    pause(Millis(20));
+  }
+  return true;
+}
+
+// A window manager manages the root's children by redirecting their
+// configuration requests to itself, and only one client can.
+bool windowManagerRunning(Display* display) {
+  XWindowAttributes root;
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// twm places a window without a position by hand, grabbing the server until
+// then; the program gives its position, but should that ever change, this
+// keeps twm from holding every other client up.
+constexpr char twmConfiguration[] =
+    "RandomPlacement\n"
+    "NoGrabServer\n"
+    "\"F9\" = : window|frame|title : f.delete\n";
+
+Window firstViewableTopLevel(Display* display) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+    }
+    XFree(children);
+  }
+  return found;
+}
+
+Image readPng(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  Image image;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+    return image;
+  }
+  png.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
+    png_image_free(&png);
+    return image;
+  }
+  image.width = int(png.width);
+  image.height = int(png.height);
+  image.pixels.reserve(bytes.size() / 3);
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    image.pixels.push_back(std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 |
+                           bytes[i + 2]);
+  }
+  return image;
+}
+
+}  // namespace
+
+Desktop::Desktop(const XServer& server, Shell shell)
+    : server_(server), shell_(shell), clientName_(server.name()), client_(server.display()) {
+  char folder[] = "/tmp/quorvane-desktop-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  home_ = folder;
+  const std::map<std::string, std::string> environment = {
+      {"DISPLAY", server.name()}, {"XDG_CONFIG_HOME", makeFolder(home_ + "/config")}};
+  switch (shell) {
+    case Shell::none:
+      return;
+    case Shell::openbox:
+      processes_.push_back(std::make_unique<Program>(
+          std::vector<std::string>{"openbox", "--sm-disable"}, environment));
+      break;
+    case Shell::xfwm4: {
+      // xfwm4 reads its settings over D-Bus and exits without a session bus.
+      const std::string bus = "unix:path=" + home_ + "/bus";
+      processes_.push_back(std::make_unique<Program>(
+          std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + bus},
+          environment));
+      if (!waitFor([&] { return std::filesystem::exists(home_ + "/bus"); }, startTimeout)) {
+        throw std::runtime_error("the D-Bus session did not start");
+      }
+      std::map<std::string, std::string> withBus = environment;
+      withBus["DBUS_SESSION_BUS_ADDRESS"] = bus;
+      processes_.push_back(std::make_unique<Program>(
+          std::vector<std::string>{"xfwm4", "--compositor=off"}, withBus));
+      break;
+    }
+    case Shell::twm: {
+      const std::string rc = home_ + "/twmrc";
+      std::ofstream(rc) << twmConfiguration;
+      processes_.push_back(
+          std::make_unique<Program>(std::vector<std::string>{"twm", "-f", rc}, environment));
+      break;
+    }
+    case Shell::weston:
+      startWeston();
+      return;
+  }
+  waitForWindowManager();
+}
+
+void Desktop::waitForWindowManager() {
+  if (!waitFor([&] { return windowManagerRunning(server_.display()); }, startTimeout)) {
+    throw std::runtime_error("the window manager did not start: " +
+                             processes_.back()->errorOutput());
+  }
+}
+
+void Desktop::startWeston() {
+  // The x11 backend draws the output in a window on the Xvfb and takes its
+  // seat from it, so input reaches the compositor the way a user's does.
+  makeFolder(home_ + "/runtime");
+  waylandSocket_ = "wayland-quorvane";
+  const std::string log = home_ + "/weston.log";
+  processes_.push_back(std::make_unique<Program>(
+      std::vector<std::string>{"weston", "--backend=x11-backend.so", "--xwayland",
+                               "--socket=" + waylandSocket_, "--width=1024", "--height=768",
+                               "--log=" + log,
+                               // lets weston-screenshooter take screenshots
+                               "--debug"},
+      std::map<std::string, std::string>{{"DISPLAY", server_.name()},
+                                         {"XDG_RUNTIME_DIR", home_ + "/runtime"},
+                                         {"XDG_CONFIG_HOME", home_ + "/config"},
+                                         {"WAYLAND_DISPLAY", std::string(1, '\0')}}));
+
+  // Weston picks the X display itself and starts its server on the first
+  // connection.
+  const std::string listening = "xserver listening on display ";
+  std::string text;
+  if (!waitFor(
+          [&] {
+            text = readFile(log);
+            return text.find(listening) != std::string::npos;
+          },
+          startTimeout)) {
+    throw std::runtime_error("weston did not start its X server: " + text +
+                             processes_.back()->errorOutput());
+  }
+  const size_t at = text.find(listening) + listening.size();
+  clientName_ = text.substr(at, text.find_first_of(" \n", at) - at);
+  waitFor([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; }, startTimeout);
+  if (client_ == nullptr) {
+    throw std::runtime_error("cannot connect to weston's X server on " + clientName_);
+  }
+  // Weston's is the only window on the Xvfb.
+  waitFor([&] { return (westonWindow_ = firstViewableTopLevel(server_.display())) != 0; },
+          startTimeout);
+  if (westonWindow_ == 0) {
+    throw std::runtime_error("weston's output window did not show");
+  }
+}
+
+Desktop::~Desktop() {
+  if (client_ != nullptr && client_ != server_.display()) {
+    XCloseDisplay(client_);
+  }
+  // Ends the shell before the folder it works in goes, and the bus last.
+  while (!processes_.empty()) {
+    processes_.pop_back();
+  }
+  std::filesystem::remove_all(home_);
+}
+
+std::map<std::string, std::string> Desktop::clientEnvironment() const {
+  std::map<std::string, std::string> environment = {{"DISPLAY", clientName_}};
+  if (shell_ == Shell::weston) {
+    environment["XDG_RUNTIME_DIR"] = home_ + "/runtime";
+  }
+  return environment;
+}
+
+std::vector<pid_t> Desktop::processes() const {
+  std::vector<pid_t> pids;
+  for (const std::unique_ptr<Program>& process : processes_) {
+    pids.push_back(process->pid());
+  }
+  return pids;
+}
+
+Window Desktop::frameOf(Window window) const {
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(client_, window, &root, &parent, &children, &count) == 0) {
+      return window;
+    }
+    XFree(children);
+    if (parent == root || parent == 0) {
+      return window;
+    }
+    window = parent;
+  }
+}
+
+void Desktop::pointInto(Window window) const {
+  const WindowGeometry where = geometryOf(client_, window);
+  int x = where.x + where.width / 2;
+  int y = where.y + where.height / 2;
+  if (shell_ == Shell::weston) {
+    // The compositor's output fills its window on the Xvfb from the corner,
+    // and it follows the pointer only once the pointer has entered that
+    // window: the Xvfb starts with the pointer already inside.
+    const WindowGeometry output = geometryOf(server_.display(), westonWindow_);
+    movePointer(server_.display(), output.x + output.width + 10, output.y + output.height + 10);
+    x += output.x;
+    y += output.y;
+  }
+  movePointer(server_.display(), x, y);
+}
+
+void Desktop::closeWindow(Window window) const {
+  switch (shell_) {
+    case Shell::openbox:
+    case Shell::xfwm4: {
+      // _NET_CLOSE_WINDOW, as a panel or task switcher sends it.
+      std::ostringstream id;
+      id << "0x" << std::hex << window;
+      Program wmctrl({"wmctrl", "-i", "-c", id.str()}, {{"DISPLAY", server_.name()}});
+      if (wmctrl.waitForExit(startTimeout) != 0) {
+        throw std::runtime_error("wmctrl failed: " + wmctrl.errorOutput());
+      }
+      break;
+    }
+    case Shell::twm:
+      pointInto(window);
+      tapKey(server_.display(), XK_F9);
+      break;
+    case Shell::none:
+    case Shell::weston:
+      throw std::logic_error("no window manager here to close a window");
+  }
+}
+
+Image Desktop::compositorScreenshot() const {
+  if (shell_ != Shell::weston) {
+    throw std::logic_error("no compositor here to take a screenshot");
+  }
+  const std::string folder = makeFolder(home_ + "/screenshot");
+  Program shooter({"weston-screenshooter"},
+                  {{"WAYLAND_DISPLAY", waylandSocket_}, {"XDG_RUNTIME_DIR", home_ + "/runtime"}},
+                  folder);
+  const int status = shooter.waitForExit(startTimeout);
+  Image image;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    image = readPng(entry.path());
+  }
+  std::filesystem::remove_all(folder);
+  if (status != 0 || image.pixels.empty()) {
+    throw std::runtime_error("weston-screenshooter failed: " + shooter.errorOutput());
+  }
+  return image;
+}

@@ -1,0 +1,59 @@
+// The desktops the program meets: a window manager, or a Wayland compositor
+// with its X server for X clients, started on a test's private Xvfb and
+// ended with it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/x_session.h"
+
+enum class Shell { none, openbox, xfwm4, twm, weston };
+
+class Desktop {
+ public:
+  // Starts the shell on `server` and waits until it manages windows.
+  Desktop(const XServer& server, Shell shell);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  Shell shell() const { return shell_; }
+  // Where X clients such as the program connect: the Xvfb itself, or the
+  // compositor's X server.
+  const std::string& clientDisplayName() const { return clientName_; }
+  Display* clientDisplay() const { return client_; }
+  // Where input goes in: the Xvfb, which has the only seat.
+  Display* inputDisplay() const { return server_.display(); }
+  // What a client started on this desktop needs in its environment, besides
+  // DISPLAY.
+  std::map<std::string, std::string> clientEnvironment() const;
+  // The processes that make up the desktop, for a watchdog to end.
+  std::vector<pid_t> processes() const;
+
+  // Moves the pointer of the seat into the middle of a client's window.
+  void pointInto(Window window) const;
+  // Closes a client's window the way a user does: through the window
+  // manager's close action.
+  void closeWindow(Window window) const;
+  // The window manager's frame around a client window: its top-level
+  // ancestor, or the window itself where nothing reparents it.
+  Window frameOf(Window window) const;
+  // The whole output as the compositor itself draws it, from its own
+  // screenshot tool (weston only).
+  Image compositorScreenshot() const;
+
+ private:
+  void startWeston();
+  void waitForWindowManager();
+
+  const XServer& server_;
+  Shell shell_;
+  std::string home_;  // a private folder for the shell's configuration and sockets
+  std::vector<std::unique_ptr<Program>> processes_;
+  std::string clientName_;
+  Display* client_ = nullptr;
+  std::string waylandSocket_;
+  Window westonWindow_ = 0;  // on the Xvfb, showing the compositor's output
+};
