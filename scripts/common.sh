@@ -27,7 +27,7 @@ install_packages() {
 }
 
 # What building the program needs.
-build_packages=(g++ cmake make pkg-config freeglut3-dev libgl-dev libgl1-mesa-dri)
+build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri scdoc)
 # What a private X server with Mesa's software renderer needs.
 display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri)
 
