@@ -34,6 +34,7 @@ struct Stack {
 };
 
 // Names the case in test output, in place of its bytes.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
 
 const std::string unset(1, '\0');
@@ -284,8 +285,7 @@ TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
 
   const auto closing = std::chrono::steady_clock::now();
   desktop_->closeWindow(window);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfClosedWindow)
-      << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfClosedWindow) << program->errorOutput();
   const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - closing);
   std::printf("%s: ended %lld ms after the close\n", GetParam().name,
               static_cast<long long>(took.count()));

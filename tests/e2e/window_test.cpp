@@ -51,7 +51,7 @@ class WindowTest : public testing::Test {
     return stillPicture();
   }
 
-  Image stepUntilBallClearOfEdges(const Image& picture) {
+  Image stepUntilBallClearOfEdges(const Image& picture) const {
     return ::stepUntilBallClearOfEdges(display(), window_, picture,
                                        [&] { tapKey(display(), XK_space); });
   }
@@ -94,8 +94,7 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
 
   EXPECT_EQ(borderFault(picture), "");
 
-  EXPECT_TRUE(traceRunsBehindBall(picture))
-      << "ball at " << ball.centre.x << ", " << ball.centre.y;
+  EXPECT_TRUE(traceRunsBehindBall(picture)) << "ball at " << ball.centre.x << ", " << ball.centre.y;
   if (HasFailure()) {
     saveAsPpm(picture, "window_test_frame.ppm");
     ADD_FAILURE() << "the picture is in window_test_frame.ppm in the test's folder";
@@ -115,8 +114,8 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   const Image stepped = changedFrom(paused);
   const Point before = findBall(paused).centre;
   const Point after = findBall(stepped).centre;
-  EXPECT_TRUE(ballSteppedOnce(paused, stepped)) << "ball moved from " << before.x << ", "
-                                                << before.y << " to " << after.x << ", " << after.y;
+  EXPECT_TRUE(ballSteppedOnce(paused, stepped))
+      << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
   pause(Millis(300));
   EXPECT_EQ(shot(), stepped) << "a step drew more than one frame";
 

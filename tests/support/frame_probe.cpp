@@ -6,12 +6,11 @@
 //
 //   <start ns> <swap returned ns> <x> <y>
 //
-// Before the first frame's line comes "renderer <text>": the GL_RENDERER of
-// the context the program really draws with, since Mesa falls back to another
-// driver silently when the one asked for cannot serve.
-//
 // times on the monotonic clock, and (x, y) the first vertex of the frame's
-// line strip, from which the frame's phase can be told exactly.
+// line strip, from which the frame's phase can be told exactly. Before the
+// first frame's line comes "renderer <text>": the GL_RENDERER of the context
+// the program really draws with, since Mesa falls back to another driver
+// silently when the one asked for cannot serve.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -70,8 +69,9 @@ void recordRenderer() {
   static const auto getString = real<const GLubyte* (*)(GLenum)>("glGetString");
   const GLubyte* renderer = getString(GL_RENDERER);
   char line[256];
-  const int length = std::snprintf(line, sizeof line, "renderer %s\n",
-                                   renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
+  const int length =
+      std::snprintf(line, sizeof line, "renderer %s\n",
+                    renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
   writeLine(line, length);
 }
 

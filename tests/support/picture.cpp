@@ -49,9 +49,9 @@ std::string borderFault(const Image& image) {
       otherPixels += pixel != red && pixel != black ? 1 : 0;
     }
     if (otherPixels > 0 || redPixels <= edge.length * 8 / 10) {
-      fault += std::string(fault.empty() ? "" : "; ") + edge.name + " edge: " +
-               std::to_string(redPixels) + " of " + std::to_string(edge.length) + " red, " +
-               std::to_string(otherPixels) + " neither red nor black";
+      fault += std::string(fault.empty() ? "" : "; ") + edge.name +
+               " edge: " + std::to_string(redPixels) + " of " + std::to_string(edge.length) +
+               " red, " + std::to_string(otherPixels) + " neither red nor black";
     }
   }
   return fault;

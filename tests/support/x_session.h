@@ -45,8 +45,7 @@ class XServer {
 class Program {
  public:
   Program(const std::vector<std::string>& command,
-          const std::map<std::string, std::string>& environment,
-          const std::string& directory = {});
+          const std::map<std::string, std::string>& environment, const std::string& directory = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
