@@ -1,0 +1,177 @@
+// The Windows build, as a Windows user gets it (the ZIP and the installer),
+// run under Wine on a private Xvfb with Mesa's software renderer: the real
+// quorvane.exe, its window, its picture and its keys.
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "support/picture.h"
+#include "support/x_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int exitStatusOfMinusOne = 255;
+// Wine's first start of a program, and the installer, can take a while on a
+// busy machine.
+constexpr Millis wineTimeout(60000);
+
+// Wine keeps its state in a prefix of its own in the build folder, started
+// afresh for each run, and is ended at the end.
+class WindowsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fs::remove_all(wineRoot());
+    fs::create_directories(wineRoot() / "home");
+    server_ = new XServer;
+    Program boot({WINE_BOOT, "--init"}, wineEnvironment());
+    ASSERT_EQ(boot.waitForExit(wineTimeout), 0) << boot.errorOutput();
+    Program settle({WINE_SERVER, "--wait"}, wineEnvironment());
+    settle.waitForExit(wineTimeout);
+  }
+
+  static void TearDownTestSuite() {
+    Program stop({WINE_SERVER, "--kill"}, wineEnvironment());
+    stop.waitForExit(wineTimeout);
+    delete server_;
+    server_ = nullptr;
+  }
+
+  static fs::path wineRoot() { return fs::path(WINE_ROOT); }
+
+  static std::map<std::string, std::string> wineEnvironment() {
+    std::map<std::string, std::string> environment = environmentFor(*server_);
+    environment["WINEPREFIX"] = (wineRoot() / "prefix").string();
+    environment["HOME"] = (wineRoot() / "home").string();
+    // Quiet but for the frame rate, which Wine's fps channel reports.
+    environment["WINEDEBUG"] = "-all,+fps";
+    // No .NET or browser engine to fetch, no menu entries on the host.
+    environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d";
+    return environment;
+  }
+
+  static Display* display() { return server_->display(); }
+
+  // Runs a Windows program. freeglut on Windows takes -display as the name
+  // of a Windows display device; without it, it would try DISPLAY, an X name.
+  static std::unique_ptr<Program> startProgram(const std::string& exe) {
+    return std::make_unique<Program>(
+        std::vector<std::string>{WINE, exe, "-display", "\\\\.\\DISPLAY1"}, wineEnvironment());
+  }
+
+  // The frame rates Wine has reported so far, about one a second.
+  static std::vector<double> reportedFrameRates(const Program& program) {
+    static const std::regex rate("@ approx ([0-9.]+)fps");
+    const std::string output = program.errorOutput();
+    std::vector<double> rates;
+    for (auto match = std::sregex_iterator(output.begin(), output.end(), rate);
+         match != std::sregex_iterator(); ++match) {
+      rates.push_back(std::stod((*match)[1]));
+    }
+    return rates;
+  }
+
+  static XServer* server_;
+};
+
+XServer* WindowsTest::server_ = nullptr;
+
+TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
+  const fs::path unpacked = wineRoot() / "zip";
+  fs::create_directories(unpacked);
+  Program unzip({CMAKE_COMMAND, "-E", "chdir", unpacked.string(), CMAKE_COMMAND, "-E", "tar", "xf",
+                 QUORVANE_WINDOWS_ZIP},
+                {});
+  ASSERT_EQ(unzip.waitForExit(wineTimeout), 0) << unzip.errorOutput();
+  for (const char* file : {"quorvane.exe", "README.md", "LICENSE.txt", "freeglut-LICENSE.txt"}) {
+    EXPECT_TRUE(fs::exists(unpacked / file)) << file << " is not in the ZIP";
+  }
+
+  const auto launched = std::chrono::steady_clock::now();
+  std::unique_ptr<Program> program = startProgram((unpacked / "quorvane.exe").string());
+  const Window window = findWindow(display(), programTitle, wineTimeout);
+  ASSERT_NE(window, 0u) << program->errorOutput();
+  ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
+      << "no frame shown";
+  const auto startUp =
+      std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - launched);
+  std::printf("Under Wine: first frame on screen %lld ms after launch\n",
+              static_cast<long long>(startUp.count()));
+  RecordProperty("start_up_ms", std::to_string(startUp.count()));
+  // On Windows the position asked for is the outer frame's, so only the size
+  // is the program's own.
+  const WindowGeometry geometry = geometryOf(display(), window);
+  EXPECT_EQ(geometry.width, 640);
+  EXPECT_EQ(geometry.height, 480);
+  pointInto(display(), window);
+
+  // The rate is reported from the second report on; the program's pacing
+  // keeps animated frames at least 20 ms apart, so it cannot pass 50 by
+  // much.
+  ASSERT_TRUE(waitUntil([&] { return reportedFrameRates(*program).size() >= 3; }, wineTimeout))
+      << "Wine reported no frame rate: " << program->errorOutput();
+  const double framesPerSecond = reportedFrameRates(*program).back();
+  std::printf("Under Wine: %.2f frames a second\n", framesPerSecond);
+  RecordProperty("frames_per_second", std::to_string(framesPerSecond));
+  EXPECT_GT(framesPerSecond, 0.0) << "no frames";
+  EXPECT_LT(framesPerSecond, 55.0) << "frames come faster than the pacing allows";
+
+  tapKey(display(), XK_a);
+  Image picture = stillPicture(display(), window);
+  pause(Millis(500));
+  EXPECT_EQ(capture(display(), window), picture) << "\"a\" did not freeze the picture";
+  EXPECT_EQ(countOtherColours(picture), 0);
+  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
+  const auto step = [] { tapKey(display(), XK_space); };
+  picture = stepUntilBallClearOfEdges(display(), window, picture, step);
+  EXPECT_EQ(borderFault(picture), "");
+  EXPECT_TRUE(traceRunsBehindBall(picture));
+
+  step();
+  const Image stepped = changedPicture(display(), window, picture);
+  EXPECT_TRUE(ballSteppedOnce(picture, stepped)) << "space did not move the ball one step";
+  pause(Millis(300));
+  EXPECT_EQ(capture(display(), window), stepped) << "space drew more than one frame";
+
+  tapKey(display(), XK_a);
+  EXPECT_NE(changedPicture(display(), window, stepped), stepped) << "\"a\" did not resume";
+
+  tapKey(display(), XK_q);
+  EXPECT_EQ(program->waitForExit(wineTimeout), exitStatusOfMinusOne) << program->errorOutput();
+}
+
+TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
+  const fs::path installed = wineRoot() / "prefix/drive_c/Program Files/Quorvane";
+  const fs::path shortcut = wineRoot() /
+                            "prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/"
+                            "Quorvane/Quorvane.lnk";
+  Program setup({WINE, QUORVANE_WINDOWS_SETUP, "/S"}, wineEnvironment());
+  ASSERT_EQ(setup.waitForExit(wineTimeout), 0) << setup.errorOutput();
+  ASSERT_TRUE(fs::exists(installed / "quorvane.exe")) << "nothing installed in " << installed;
+  EXPECT_TRUE(fs::exists(shortcut)) << "no Start-menu entry";
+
+  std::unique_ptr<Program> program = startProgram("C:\\Program Files\\Quorvane\\quorvane.exe");
+  const Window window = findWindow(display(), programTitle, wineTimeout);
+  ASSERT_NE(window, 0u) << program->errorOutput();
+  pointInto(display(), window);
+  ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
+      << "no frame shown";
+  tapKey(display(), XK_q);
+  EXPECT_EQ(program->waitForExit(wineTimeout), exitStatusOfMinusOne) << program->errorOutput();
+
+  // The uninstaller copies itself away and carries on from there, so the
+  // files go a little after it returns.
+  Program uninstall({WINE, "C:\\Program Files\\Quorvane\\Uninstall.exe", "/S"}, wineEnvironment());
+  EXPECT_EQ(uninstall.waitForExit(wineTimeout), 0) << uninstall.errorOutput();
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(installed / "quorvane.exe"); }, wineTimeout))
+      << "the uninstaller left the program";
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(shortcut); }, wineTimeout))
+      << "the uninstaller left the Start-menu entry";
+}
+
+}  // namespace
