@@ -22,7 +22,8 @@
 #include <thread>
 
 #include "support/frame_log.h"
-#include "support/x_session.h"
+#include "support/image.h"
+#include "support/program_under_test.h"
 
 namespace {
 
@@ -83,17 +84,14 @@ struct ProbedRun {
 // Runs a command with the frame probe for `hold` after its first frame.
 ProbedRun runProbed(const XServer& server, const std::vector<std::string>& command, Millis hold) {
   const std::string path = temporaryPath("quorvane-bench");
-  std::map<std::string, std::string> environment = environmentFor(server, {frameProbeLibrary()});
+  Environment environment = environmentFor(server, {frameProbeLibrary()});
   environment["QUORVANE_PROBE_FILE"] = path;
   ProbedRun run;
   const std::int64_t launched = nowNanos();
   {
     Program program(command, environment);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (readFrames(path).empty() && std::chrono::steady_clock::now() < deadline) {
-      pause(Millis(1));
-    }
-    pause(hold);
+    waitUntil([&] { return !readFrames(path).empty(); }, Millis(30000));
+    sleepFor(hold);
     run.peakKiB = program.peakResidentKiB();
   }
   run.frames = readFrames(path);
@@ -155,18 +153,15 @@ Json instructionsPerFrame(const XServer& server, const std::string& binary, cons
   for (const std::string& old : dumps()) {
     std::filesystem::remove(old);
   }
-  std::map<std::string, std::string> environment = environmentFor(server);
+  Environment environment = environmentFor(server);
   environment["LP_NUM_THREADS"] = "0";
   Program program({VALGRIND_EXECUTABLE, "--tool=callgrind", "--callgrind-out-file=" + stem + ".out",
                    "--toggle-collect=" + frameFunction, "--dump-after=" + frameFunction, binary},
                   environment);
   // The empty frame runs in the program's own window, title and all.
   const Window window = findWindow(server.display(), programTitle, Millis(120000));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  while (dumps().size() < warmUpFrames + settings.callgrindFrames() &&
-         std::chrono::steady_clock::now() < deadline) {
-    pause(Millis(100));
-  }
+  waitUntil([&] { return dumps().size() >= warmUpFrames + settings.callgrindFrames(); },
+            Millis(240000));
   if (window != 0) {
     pointInto(server.display(), window);
     tapKey(server.display(), XK_q);

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "support/frame_log.h"
-#include "support/x_session.h"
+#include "support/program_under_test.h"
 
 namespace {
 
 TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   XServer server;
   const std::string probePath = temporaryPath("quorvane-memcheck");
-  std::map<std::string, std::string> environment = environmentFor(server, {frameProbeLibrary()});
+  Environment environment = environmentFor(server, {frameProbeLibrary()});
   environment["QUORVANE_PROBE_FILE"] = probePath;
   const std::vector<std::string> memcheck = {
       VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
@@ -28,11 +28,7 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   pointInto(server.display(), window);
 
   const auto waitForFrames = [&](size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    while (readFrames(probePath).size() < count && std::chrono::steady_clock::now() < deadline) {
-      pause(Millis(100));
-    }
-    return readFrames(probePath).size() >= count;
+    return waitUntil([&] { return readFrames(probePath).size() >= count; }, Millis(180000));
   };
   ASSERT_TRUE(waitForFrames(100));
   tapKey(server.display(), XK_a);

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "support/frame_log.h"
-#include "support/x_session.h"
+#include "support/program_under_test.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class SoakTest : public testing::Test {
  protected:
   void SetUp() override {
     probePath_ = temporaryPath("quorvane-soak");
-    std::map<std::string, std::string> environment = environmentFor(server_, {frameProbeLibrary()});
+    Environment environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
     program_ = std::make_unique<Program>(programCommand(), environment);
     window_ = findWindow(display(), programTitle, Millis(15000));
@@ -40,7 +40,7 @@ class SoakTest : public testing::Test {
     const KeyCode code = XKeysymToKeycode(display(), key);
     XTestFakeKeyEvent(display(), code, True, CurrentTime);
     XSync(display(), False);
-    pause(duration);
+    sleepFor(duration);
     XTestFakeKeyEvent(display(), code, False, CurrentTime);
     XSync(display(), False);
   }
@@ -95,7 +95,7 @@ class SoakTest : public testing::Test {
     for (const auto& size : sizes) {
       XResizeWindow(display(), window_, size[0], size[1]);
       XSync(display(), False);
-      pause(Millis(60));
+      sleepFor(Millis(60));
     }
     for (int i = 0; i < 5; ++i) {
       XClearArea(display(), window_, 0, 0, 0, 0, True);
@@ -105,7 +105,7 @@ class SoakTest : public testing::Test {
         XCreateSimpleWindow(display(), DefaultRootWindow(display()), 50, 100, 400, 300, 0, 0, 0);
     XMapWindow(display(), cover);
     XSync(display(), False);
-    pause(Millis(50));
+    sleepFor(Millis(50));
     XDestroyWindow(display(), cover);
     XSync(display(), False);
     pointInto(display(), window_);
@@ -113,7 +113,7 @@ class SoakTest : public testing::Test {
 
   bool animating() const {
     const size_t before = framesSoFar();
-    pause(Millis(500));
+    sleepFor(Millis(500));
     return framesSoFar() > before + 2;
   }
 
@@ -138,7 +138,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     }
     const size_t beforeHold = framesSoFar();
     holdKey(XK_space, Millis(1200));
-    pause(Millis(200));
+    sleepFor(Millis(200));
     EXPECT_GT(framesSoFar(), beforeHold + 2) << "held space, round " << rounds;
     holdKey(XK_a, Millis(1000));
     holdKey(XK_x, Millis(800));
@@ -161,7 +161,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
       for (int tap = 0; tap < 10; ++tap) {
         tapKey(display(), XK_space);
       }
-      pause(Millis(300));
+      sleepFor(Millis(300));
       if (!running) {
         EXPECT_EQ(framesSoFar(), before + 10) << "spaces while paused, round " << rounds;
       }
@@ -171,7 +171,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     clickAndDrag();
     resizeAndExpose();
     ASSERT_TRUE(program_->running()) << program_->errorOutput();
-    pause(Millis(300));
+    sleepFor(Millis(300));
     residentAfterRound.push_back(program_->residentKiB());
     ++rounds;
   }
@@ -180,7 +180,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     tapKey(display(), XK_a);
   }
   const size_t beforeRun = framesSoFar();
-  pause(Millis(1000));
+  sleepFor(Millis(1000));
   EXPECT_GT(framesSoFar(), beforeRun + 10) << "frames stopped coming";
 
   tapKey(display(), XK_q);

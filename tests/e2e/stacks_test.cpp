@@ -15,8 +15,9 @@
 
 #include "support/desktop.h"
 #include "support/frame_log.h"
+#include "support/image.h"
 #include "support/picture.h"
-#include "support/x_session.h"
+#include "support/program_under_test.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct Stack {
   const char* name;
   Shell shell;
   // Environment changes that choose the OpenGL driver.
-  std::map<std::string, std::string> driver;
+  Environment driver;
   // What the program's own context must report as its renderer: Mesa falls
   // back to llvmpipe silently when a driver cannot serve.
   const char* renderer;
@@ -37,15 +38,13 @@ struct Stack {
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
 
-const std::string unset(1, '\0');
-
 // In the Xvfb, with no window manager.
 const Stack drivers[] = {
     {"Llvmpipe", Shell::none, {}, "llvmpipe"},
     {"Softpipe", Shell::none, {{"GALLIUM_DRIVER", "softpipe"}}, "softpipe"},
     {"ZinkOnLavapipe",
      Shell::none,
-     {{"GALLIUM_DRIVER", unset}, {"MESA_LOADER_DRIVER_OVERRIDE", "zink"}},
+     {{"GALLIUM_DRIVER", std::nullopt}, {"MESA_LOADER_DRIVER_OVERRIDE", "zink"}},
      "zink"},
 };
 
@@ -126,8 +125,8 @@ class StackTest : public testing::TestWithParam<Stack> {
   Display* display() const { return desktop_->clientDisplay(); }
   Display* input() const { return desktop_->inputDisplay(); }
 
-  std::map<std::string, std::string> environment(bool probed) const {
-    std::map<std::string, std::string> environment =
+  Environment environment(bool probed) const {
+    Environment environment =
         environmentFor(server_, probed ? std::vector<std::string>{frameProbeLibrary()}
                                        : std::vector<std::string>{});
     for (const auto& [key, value] : desktop_->clientEnvironment()) {
@@ -153,7 +152,7 @@ class StackTest : public testing::TestWithParam<Stack> {
   // Reports the frame rate and the cost of a frame over a second of running.
   void reportPace() {
     const size_t before = frames();
-    pause(Millis(1000));
+    sleepFor(Millis(1000));
     const std::vector<ProbeFrame> all = readFrames(probePath_);
     ASSERT_GT(all.size(), before + 1) << "the animation does not run";
     const ProbeFrame& first = all[before];
@@ -183,7 +182,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Window window = findWindow(display(), programTitle, Millis(20000));
   ASSERT_NE(window, 0u) << program->errorOutput();
 
-  EXPECT_EQ(windowTitle(display(), window), programTitle);
+  EXPECT_EQ(titleOf(display(), window), programTitle);
   const WindowGeometry client = geometryOf(display(), window);
   EXPECT_EQ(client.width, 640);
   EXPECT_EQ(client.height, 480);
@@ -211,7 +210,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   tapKey(input(), XK_a);
   Image picture = stillPicture(display(), window);
   const size_t pausedAt = frames();
-  pause(Millis(300));
+  sleepFor(Millis(300));
   EXPECT_EQ(frames(), pausedAt) << "frames drawn while paused";
 
   EXPECT_EQ(countOtherColours(picture), 0);
@@ -224,7 +223,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const size_t beforeStep = frames();
   step();
   const Image stepped = changedPicture(display(), window, picture);
-  pause(Millis(300));
+  sleepFor(Millis(300));
   EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
   EXPECT_EQ(capture(display(), window), stepped);
   EXPECT_TRUE(ballSteppedOnce(picture, stepped));

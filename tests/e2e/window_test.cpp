@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "support/image.h"
 #include "support/picture.h"
-#include "support/x_session.h"
+#include "support/program_under_test.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ class WindowTest : public testing::Test {
   // Starts the program and waits for its window to show a frame, with the
   // pointer inside it so that keys reach it.
   void start(const std::vector<std::string>& arguments = {},
-             const std::map<std::string, std::string>& environmentChanges = {}) {
-    std::map<std::string, std::string> environment = environmentFor(server());
+             const Environment& environmentChanges = {}) {
+    Environment environment = environmentFor(server());
     for (const auto& [key, value] : environmentChanges) {
       environment[key] = value;
     }
@@ -107,7 +108,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   EXPECT_NE(changedFrom(first), first) << "not animating by itself";
 
   const Image paused = stepUntilBallClearOfEdges(pauseAnimation());
-  pause(Millis(500));
+  sleepFor(Millis(500));
   EXPECT_EQ(shot(), paused) << "the picture changed while paused";
 
   tapKey(display(), XK_space);
@@ -116,7 +117,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   const Point after = findBall(stepped).centre;
   EXPECT_TRUE(ballSteppedOnce(paused, stepped))
       << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
-  pause(Millis(300));
+  sleepFor(Millis(300));
   EXPECT_EQ(shot(), stepped) << "a step drew more than one frame";
 
   tapKey(display(), XK_a);
@@ -151,7 +152,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
     pressButton(display(), button, false);
   }
   pointInto(display(), window_);
-  pause(Millis(500));
+  sleepFor(Millis(500));
 
   EXPECT_TRUE(program_->running());
   EXPECT_EQ(shot(), paused);
@@ -191,15 +192,15 @@ class StartsWithTest : public WindowTest, public testing::WithParamInterface<Sta
 TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   const StartingCase& c = GetParam();
   std::vector<std::string> arguments = c.arguments;
-  std::map<std::string, std::string> environment;
+  Environment environment;
   if (c.displayOnCommandLine) {
     arguments.insert(arguments.begin(), {"-display", server().name()});
-    environment["DISPLAY"] = std::string(1, '\0');
+    environment["DISPLAY"] = std::nullopt;
   }
   start(arguments, environment);
 
   const WindowGeometry geometry = geometryOf(display(), window_);
-  EXPECT_EQ(windowTitle(display(), window_), programTitle);
+  EXPECT_EQ(titleOf(display(), window_), programTitle);
   EXPECT_EQ(geometry.width, 640);
   EXPECT_EQ(geometry.height, 480);
   EXPECT_EQ(geometry.x, 100);
@@ -250,9 +251,10 @@ class FailsToStartTest : public WindowTest, public testing::WithParamInterface<F
 
 TEST_P(FailsToStartTest, ReportsAndExitsPromptly) {
   const FailingCase& c = GetParam();
-  std::map<std::string, std::string> environment = environmentFor(server());
+  Environment environment = environmentFor(server());
   if (c.display != nullptr) {
-    environment["DISPLAY"] = *c.display != '\0' ? c.display : std::string(1, '\0');
+    environment["DISPLAY"] =
+        *c.display != '\0' ? std::optional<std::string>(c.display) : std::nullopt;
   }
   Program program(programCommand(c.arguments), environment);
   const int status = program.waitForExit(Millis(3000));

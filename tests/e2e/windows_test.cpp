@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/image.h"
 #include "support/picture.h"
-#include "support/x_session.h"
+#include "support/program_under_test.h"
 
 namespace fs = std::filesystem;
 
@@ -44,8 +45,8 @@ class WindowsTest : public testing::Test {
 
   static fs::path wineRoot() { return fs::path(WINE_ROOT); }
 
-  static std::map<std::string, std::string> wineEnvironment() {
-    std::map<std::string, std::string> environment = environmentFor(*server_);
+  static Environment wineEnvironment() {
+    Environment environment = environmentFor(*server_);
     environment["WINEPREFIX"] = (wineRoot() / "prefix").string();
     environment["HOME"] = (wineRoot() / "home").string();
     // Quiet but for the frame rate, which Wine's fps channel reports.
@@ -123,7 +124,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
 
   tapKey(display(), XK_a);
   Image picture = stillPicture(display(), window);
-  pause(Millis(500));
+  sleepFor(Millis(500));
   EXPECT_EQ(capture(display(), window), picture) << "\"a\" did not freeze the picture";
   EXPECT_EQ(countOtherColours(picture), 0);
   EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
@@ -135,7 +136,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   step();
   const Image stepped = changedPicture(display(), window, picture);
   EXPECT_TRUE(ballSteppedOnce(picture, stepped)) << "space did not move the ball one step";
-  pause(Millis(300));
+  sleepFor(Millis(300));
   EXPECT_EQ(capture(display(), window), stepped) << "space drew more than one frame";
 
   tapKey(display(), XK_a);

@@ -29,18 +29,6 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-template <typename Condition>
-bool waitFor(Condition condition, Millis timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    pause(Millis(20));
-  }
-  return true;
-}
-
 // A window manager manages the root's children by redirecting their
 // configuration requests to itself, and only one client can.
 bool windowManagerRunning(Display* display) {
@@ -108,8 +96,8 @@ Desktop::Desktop(const XServer& server, Shell shell)
     throw std::runtime_error("mkdtemp failed");
   }
   home_ = folder;
-  const std::map<std::string, std::string> environment = {
-      {"DISPLAY", server.name()}, {"XDG_CONFIG_HOME", makeFolder(home_ + "/config")}};
+  const Environment environment = {{"DISPLAY", server.name()},
+                                   {"XDG_CONFIG_HOME", makeFolder(home_ + "/config")}};
   switch (shell) {
     case Shell::none:
       return;
@@ -123,10 +111,10 @@ Desktop::Desktop(const XServer& server, Shell shell)
       processes_.push_back(std::make_unique<Program>(
           std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + bus},
           environment));
-      if (!waitFor([&] { return std::filesystem::exists(home_ + "/bus"); }, startTimeout)) {
+      if (!waitUntil([&] { return std::filesystem::exists(home_ + "/bus"); }, startTimeout)) {
         throw std::runtime_error("the D-Bus session did not start");
       }
-      std::map<std::string, std::string> withBus = environment;
+      Environment withBus = environment;
       withBus["DBUS_SESSION_BUS_ADDRESS"] = bus;
       processes_.push_back(std::make_unique<Program>(
           std::vector<std::string>{"xfwm4", "--compositor=off"}, withBus));
@@ -147,7 +135,7 @@ Desktop::Desktop(const XServer& server, Shell shell)
 }
 
 void Desktop::waitForWindowManager() {
-  if (!waitFor([&] { return windowManagerRunning(server_.display()); }, startTimeout)) {
+  if (!waitUntil([&] { return windowManagerRunning(server_.display()); }, startTimeout)) {
     throw std::runtime_error("the window manager did not start: " +
                              processes_.back()->errorOutput());
   }
@@ -165,16 +153,16 @@ void Desktop::startWeston() {
                                "--log=" + log,
                                // lets weston-screenshooter take screenshots
                                "--debug"},
-      std::map<std::string, std::string>{{"DISPLAY", server_.name()},
-                                         {"XDG_RUNTIME_DIR", home_ + "/runtime"},
-                                         {"XDG_CONFIG_HOME", home_ + "/config"},
-                                         {"WAYLAND_DISPLAY", std::string(1, '\0')}}));
+      Environment{{"DISPLAY", server_.name()},
+                  {"XDG_RUNTIME_DIR", home_ + "/runtime"},
+                  {"XDG_CONFIG_HOME", home_ + "/config"},
+                  {"WAYLAND_DISPLAY", std::nullopt}}));
 
   // Weston picks the X display itself and starts its server on the first
   // connection.
   const std::string listening = "xserver listening on display ";
   std::string text;
-  if (!waitFor(
+  if (!waitUntil(
           [&] {
             text = readFile(log);
             return text.find(listening) != std::string::npos;
@@ -185,13 +173,13 @@ void Desktop::startWeston() {
   }
   const size_t at = text.find(listening) + listening.size();
   clientName_ = text.substr(at, text.find_first_of(" \n", at) - at);
-  waitFor([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; }, startTimeout);
+  waitUntil([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; }, startTimeout);
   if (client_ == nullptr) {
     throw std::runtime_error("cannot connect to weston's X server on " + clientName_);
   }
   // Weston's is the only window on the Xvfb.
-  waitFor([&] { return (westonWindow_ = firstViewableTopLevel(server_.display())) != 0; },
-          startTimeout);
+  waitUntil([&] { return (westonWindow_ = firstViewableTopLevel(server_.display())) != 0; },
+            startTimeout);
   if (westonWindow_ == 0) {
     throw std::runtime_error("weston's output window did not show");
   }
@@ -208,8 +196,8 @@ Desktop::~Desktop() {
   std::filesystem::remove_all(home_);
 }
 
-std::map<std::string, std::string> Desktop::clientEnvironment() const {
-  std::map<std::string, std::string> environment = {{"DISPLAY", clientName_}};
+Environment Desktop::clientEnvironment() const {
+  Environment environment = {{"DISPLAY", clientName_}};
   if (shell_ == Shell::weston) {
     environment["XDG_RUNTIME_DIR"] = home_ + "/runtime";
   }

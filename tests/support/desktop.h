@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/x_session.h"
+#include "support/image.h"
+#include "support/process.h"
+#include "support/x_server.h"
 
 enum class Shell { none, openbox, xfwm4, twm, weston };
 
@@ -28,7 +30,7 @@ class Desktop {
   Display* inputDisplay() const { return server_.display(); }
   // What a client started on this desktop needs in its environment, besides
   // DISPLAY.
-  std::map<std::string, std::string> clientEnvironment() const;
+  Environment clientEnvironment() const;
   // The processes that make up the desktop, for a watchdog to end.
   std::vector<pid_t> processes() const;
 

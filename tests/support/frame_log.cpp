@@ -1,8 +1,6 @@
 // Reading what the frame probe recorded of the program's frames.
 #include "support/frame_log.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,13 +59,4 @@ long firstFrameOffPhase(const std::vector<ProbeFrame>& frames) {
     phase += 0.02;
   }
   return -1;
-}
-
-std::string temporaryPath(const std::string& stem) {
-  std::string pattern = "/tmp/" + stem + "-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd >= 0) {
-    close(fd);
-  }
-  return pattern;
 }

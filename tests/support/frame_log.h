@@ -27,6 +27,3 @@ std::string readRenderer(const std::string& path);
 // should have: 0.0 for the first frame drawn, and one 0.02 step more, added
 // to the last bit, for every frame after it. -1 if every frame is right.
 long firstFrameOffPhase(const std::vector<ProbeFrame>& frames);
-
-// A fresh path for a probe file, removed by the caller.
-std::string temporaryPath(const std::string& stem);

@@ -170,7 +170,7 @@ bool ballSteppedOnce(const Image& before, const Image& after) {
 Image stillPicture(Display* display, Window window) {
   Image previous = capture(display, window);
   for (int attempt = 0; attempt < 50; ++attempt) {
-    pause(Millis(150));
+    sleepFor(Millis(150));
     Image current = capture(display, window);
     if (current == previous) {
       return current;

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/x_session.h"
+#include "support/image.h"
+#include "support/process.h"
 
 constexpr std::uint32_t white = 0xffffff;
 constexpr std::uint32_t black = 0x000000;

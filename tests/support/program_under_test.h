@@ -1,0 +1,27 @@
+// The real program, as the end-to-end tests start it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/x_server.h"
+
+// The title of the real program's window.
+inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+
+// The command that runs the real program with these arguments, through
+// `wrapper` (such as valgrind) if one is given.
+std::vector<std::string> programCommand(const std::vector<std::string>& arguments = {},
+                                        const std::vector<std::string>& wrapper = {});
+
+// The environment that points the program at a server, with Mesa's software
+// rasteriser, preloading the given libraries (and, in a sanitized build, what
+// the leak checker needs).
+Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads = {});
+
+// The library that records the program's frames (see frame_probe.cpp).
+std::string frameProbeLibrary();
+
+// Whether the program was built with AddressSanitizer.
+bool sanitizedBuild();

@@ -1,0 +1,52 @@
+// A private X server for a test, and what a test does with the windows on
+// it: finding them, reading their title and place, and sending them input
+// through XTest.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "support/process.h"
+
+// Lets requests about windows that have just gone fail quietly, on every
+// connection; fatal errors stay fatal. Called by XServer.
+void ignoreErrorsOfVanishedWindows();
+
+// An Xvfb of its own, on the first free display, screen depth 24.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& name() const { return name_; }
+  Display* display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The viewable window with this exact title, or 0 after the timeout.
+Window findWindow(Display* display, const std::string& title, Millis timeout);
+std::string titleOf(Display* display, Window window);
+WindowGeometry geometryOf(Display* display, Window window);
+
+// Input through XTest, in screen coordinates. Keys are tapped: pressed and
+// released at once, so they never auto-repeat.
+void movePointer(Display* display, int x, int y);
+// Moves the pointer to the middle of a window, so that keys go to it.
+void pointInto(Display* display, Window window);
+void tapKey(Display* display, unsigned long keysym);
+void pressButton(Display* display, unsigned int button, bool down);
