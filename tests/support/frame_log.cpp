@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/expected_figure.h"
+
 std::vector<ProbeFrame> readFrames(const std::string& path) {
   std::vector<ProbeFrame> frames;
   std::ifstream file(path);
@@ -52,11 +54,11 @@ std::string readRenderer(const std::string& path) {
 long firstFrameOffPhase(const std::vector<ProbeFrame>& frames) {
   double phase = 0.0;
   for (size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i].firstX != std::cos(5.0 * phase) * 4.0 ||
-        frames[i].firstY != std::sin(3.0 * phase) * 3.0) {
+    if (frames[i].firstX != expected::curveX(phase) ||
+        frames[i].firstY != expected::curveY(phase)) {
       return long(i);
     }
-    phase += 0.02;
+    phase += expected::phaseStep;
   }
   return -1;
 }

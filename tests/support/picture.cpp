@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/expected_figure.h"
+
 namespace {
 const double pi = std::acos(-1.0);
 }
@@ -89,9 +91,9 @@ bool ballClearOfEdges(const Ball& ball, const Image& image) {
 }
 
 Point curveInWindow(double s, int width, int height) {
-  const double x = std::cos(5.0 * s) * 4.0;
-  const double y = std::sin(3.0 * s) * 3.0;
-  return {(x + 4.0) / 8.0 * width, (3.0 - y) / 6.0 * height};
+  using namespace expected;
+  return {(curveX(s) + halfWidth) / (2.0 * halfWidth) * width,
+          (halfHeight - curveY(s)) / (2.0 * halfHeight) * height};
 }
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -158,12 +160,11 @@ bool traceRunsBehindBall(const Image& picture) {
 }
 
 bool ballSteppedOnce(const Image& before, const Image& after) {
-  constexpr double phaseStep = 0.02;
   const Point from = findBall(before).centre;
   const Point to = findBall(after).centre;
   const std::vector<double> candidates = parametersNear(from, before.width, before.height, 1.0);
   return std::any_of(candidates.begin(), candidates.end(), [&](double s) {
-    return distance(curveInWindow(s + phaseStep, before.width, before.height), to) <= 1.0;
+    return distance(curveInWindow(s + expected::phaseStep, before.width, before.height), to) <= 1.0;
   });
 }
 

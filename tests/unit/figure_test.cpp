@@ -6,6 +6,7 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
+#include "support/expected_figure.h"
 #include "support/gl_recorder.h"
 
 namespace {
@@ -142,9 +143,9 @@ TEST(CurveTest, TouchesTheViewBoxAndStaysInside) {
   };
   const Case extremes[] = {
       {0.0, 4.0, 0.0},
-      {pi / 5.0, -4.0, std::sin(3.0 * pi / 5.0) * 3.0},
-      {pi / 6.0, std::cos(5.0 * pi / 6.0) * 4.0, 3.0},
-      {pi / 2.0, std::cos(5.0 * pi / 2.0) * 4.0, -3.0},
+      {pi / 5.0, -4.0, expected::curveY(pi / 5.0)},
+      {pi / 6.0, expected::curveX(pi / 6.0), 3.0},
+      {pi / 2.0, expected::curveX(pi / 2.0), -3.0},
   };
   for (const Case& c : extremes) {
     EXPECT_NEAR(curveX(c.s), c.x, 1e-12) << "s = " << c.s;
