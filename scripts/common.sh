@@ -69,12 +69,12 @@ wait_for_window() {
   return 1
 }
 
-# Presses "q" with the pointer in the program's window (at 100, 150, 640 x
-# 480), where keys go, waits for the process given and sets quit_status to
-# its exit status. Not for a subshell: only the shell that started the
-# process can wait for it.
+# Presses "q" with the pointer in the middle of the window given, where keys
+# go, waits for the process given and sets quit_status to its exit status.
+# Not for a subshell: only the shell that started the process can wait for
+# it.
 quit_with_q() {
-  xdotool mousemove 420 390 key q
+  xdotool mousemove --window "$1" 320 240 key q
   quit_status=0
-  wait "$1" || quit_status=$?
+  wait "$2" || quit_status=$?
 }
