@@ -187,6 +187,24 @@ struct StartingCase {
   bool iconicHint;
 };
 
+// The words of a command line as a shell would show them.
+std::string commandLine(const std::vector<std::string>& arguments) {
+  std::string words;
+  for (const std::string& argument : arguments) {
+    words += words.empty() ? "" : " ";
+    words += argument.empty() ? "''" : argument;
+  }
+  return words.empty() ? "no arguments" : words;
+}
+
+// Cases read in test output as what they run, not as their bytes.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
+void PrintTo(const StartingCase& c, std::ostream* out) {
+  *out << commandLine(c.arguments)
+       << (c.displayOnCommandLine ? ", the display named by -display, DISPLAY unset" : "")
+       << (c.iconicHint ? ", iconic hint" : "");
+}
+
 class StartsWithTest : public WindowTest, public testing::WithParamInterface<StartingCase> {};
 
 TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
@@ -246,6 +264,14 @@ struct FailingCase {
   const char* display;  // "" to unset DISPLAY, null for the test's server
   const char* message;
 };
+
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
+void PrintTo(const FailingCase& c, std::ostream* out) {
+  *out << commandLine(c.arguments)
+       << (c.display == nullptr ? ", the test's display"
+           : *c.display == '\0' ? ", DISPLAY unset"
+                                : std::string(", DISPLAY=") + c.display);
+}
 
 class FailsToStartTest : public WindowTest, public testing::WithParamInterface<FailingCase> {};
 

@@ -2,7 +2,9 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "figure/render.h"
 #include "figure/settings.h"
@@ -22,6 +24,22 @@ class FrameTest : public testing::Test {
 };
 
 std::vector<double> xyz(double x, double y) { return {x, y, 0.0}; }
+
+// The calls from the first glBegin(mode) up to its glEnd, both excluded.
+std::vector<GlCall> callsInside(const std::vector<GlCall>& calls, GLenum mode) {
+  const auto begin = std::find_if(calls.begin(), calls.end(), [mode](const GlCall& call) {
+    return call.name == "glBegin" && call.args == std::vector<double>{double(mode)};
+  });
+  if (begin == calls.end()) {
+    return {};
+  }
+  const auto end =
+      std::find_if(begin, calls.end(), [](const GlCall& call) { return call.name == "glEnd"; });
+  return {begin + 1, end};
+}
+
+// The trace's vertices, oldest sample first.
+std::vector<GlCall> traceVertices() { return callsInside(recordedCalls(), GL_LINE_STRIP); }
 
 TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
   displayFrame();
@@ -43,13 +61,16 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
       {"glBegin", {double(GL_LINE_STRIP)}},
   };
   for (size_t i = 0; i < expectedHead.size(); ++i) {
-    EXPECT_EQ(calls[i].name, expectedHead[i].name) << "call " << i;
-    EXPECT_EQ(calls[i].args, expectedHead[i].args) << "call " << i;
+    SCOPED_TRACE("call " + std::to_string(i));
+    EXPECT_EQ(calls[i].name, expectedHead[i].name);
+    EXPECT_EQ(calls[i].args, expectedHead[i].args);
   }
-  for (size_t i = 12; i < 92; ++i) {
-    EXPECT_EQ(calls[i].name, "glVertex3d") << "call " << i;
+  const std::vector<GlCall> trace = traceVertices();
+  ASSERT_EQ(trace.size(), size_t(traceSamples));
+  for (const GlCall& vertex : trace) {
+    EXPECT_EQ(vertex.name, "glVertex3d");
   }
-  const GlCall& lastVertex = calls[91];
+  const GlCall& lastVertex = trace.back();
   const std::vector<GlCall> expectedTail = {
       {"glEnd", {}},
       {"glColor3f", {1.0, 1.0, 0.0}},
@@ -60,19 +81,21 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
       {"glPopMatrix", {}},
       {"glutSwapBuffers", {}},
   };
+  const size_t tailStart = expectedHead.size() + trace.size();
   for (size_t i = 0; i < expectedTail.size(); ++i) {
-    EXPECT_EQ(calls[92 + i].name, expectedTail[i].name) << "call " << 92 + i;
-    EXPECT_EQ(calls[92 + i].args, expectedTail[i].args) << "call " << 92 + i;
+    SCOPED_TRACE("call " + std::to_string(tailStart + i));
+    EXPECT_EQ(calls[tailStart + i].name, expectedTail[i].name);
+    EXPECT_EQ(calls[tailStart + i].args, expectedTail[i].args);
   }
 }
 
 TEST_F(FrameTest, FirstFrameRunsFromTheRightEdgeToNearTheBottom) {
   displayFrame();
 
-  const std::vector<GlCall> vertices = callsNamed("glVertex3d");
-  ASSERT_EQ(vertices.size(), 84u);
-  EXPECT_EQ(vertices[4].args, xyz(4.0, 0.0));
-  const std::vector<double>& newest = vertices.back().args;
+  const std::vector<GlCall> trace = traceVertices();
+  ASSERT_EQ(trace.size(), 80u);
+  EXPECT_EQ(trace.front().args, xyz(4.0, 0.0));
+  const std::vector<double>& newest = trace.back().args;
   EXPECT_NEAR(newest[0], -0.184, 0.0005);
   EXPECT_NEAR(newest[1], -2.999, 0.0005);
   EXPECT_EQ(newest[2], 0.0);
@@ -82,14 +105,15 @@ TEST_F(FrameTest, FirstFrameRunsFromTheRightEdgeToNearTheBottom) {
 
 TEST_F(FrameTest, SamplesByRepeatedAdditionNotIndexTimesStep) {
   displayFrame();
-  const std::vector<GlCall> vertices = callsNamed("glVertex3d");
+  const std::vector<GlCall> trace = traceVertices();
+  ASSERT_EQ(trace.size(), size_t(traceSamples));
 
   double s = 0.0;
   int indexWhereProductDiffers = -1;
   for (int i = 0; i < traceSamples; ++i) {
-    EXPECT_EQ(vertices[4 + i].args, xyz(curveX(s), curveY(s))) << "sample " << i;
+    EXPECT_EQ(trace[size_t(i)].args, xyz(curveX(s), curveY(s))) << "sample " << i;
     const double product = i * phaseStep;
-    if (product != s && xyz(curveX(product), curveY(product)) != vertices[4 + i].args) {
+    if (product != s && xyz(curveX(product), curveY(product)) != trace[size_t(i)].args) {
       indexWhereProductDiffers = i;
     }
     s += phaseStep;
@@ -106,15 +130,15 @@ TEST_F(FrameTest, EachFrameAdvancesThePhaseOnceBeforeTheSwap) {
   EXPECT_EQ(phase, 0.0 + phaseStep);
   EXPECT_EQ(phaseAtSwap, phase);
 
-  double expected = 0.0;
+  double sum = 0.0;
   for (int frame = 0; frame < 1000; ++frame) {
-    expected += phaseStep;
+    sum += phaseStep;
   }
   phase = 0.0;
   for (int frame = 0; frame < 1000; ++frame) {
     displayFrame();
   }
-  EXPECT_EQ(phase, expected);
+  EXPECT_EQ(phase, sum);
   // Repeated addition drifts from the product in the last bits.
   EXPECT_NE(phase, 1000 * phaseStep);
 }
@@ -122,14 +146,14 @@ TEST_F(FrameTest, EachFrameAdvancesThePhaseOnceBeforeTheSwap) {
 TEST_F(FrameTest, ConsecutiveFramesShareAllButOneSample) {
   phase = 12.34;
   displayFrame();
-  const std::vector<GlCall> first = callsNamed("glVertex3d");
+  const std::vector<GlCall> first = traceVertices();
   clearRecordedCalls();
   displayFrame();
-  const std::vector<GlCall> second = callsNamed("glVertex3d");
+  const std::vector<GlCall> second = traceVertices();
 
   ASSERT_EQ(first.size(), second.size());
-  for (size_t i = 4; i + 1 < first.size(); ++i) {
-    EXPECT_EQ(second[i].args, first[i + 1].args) << "sample " << i - 4;
+  for (size_t i = 0; i + 1 < first.size(); ++i) {
+    EXPECT_EQ(second[i].args, first[i + 1].args) << "sample " << i;
   }
   EXPECT_NE(second.back().args, first.back().args);
 }
@@ -148,8 +172,9 @@ TEST(CurveTest, TouchesTheViewBoxAndStaysInside) {
       {pi / 2.0, expected::curveX(pi / 2.0), -3.0},
   };
   for (const Case& c : extremes) {
-    EXPECT_NEAR(curveX(c.s), c.x, 1e-12) << "s = " << c.s;
-    EXPECT_NEAR(curveY(c.s), c.y, 1e-12) << "s = " << c.s;
+    SCOPED_TRACE("s = " + std::to_string(c.s));
+    EXPECT_NEAR(curveX(c.s), c.x, 1e-12);
+    EXPECT_NEAR(curveY(c.s), c.y, 1e-12);
   }
   for (int step = 0; step < 6284; ++step) {
     const double s = step * 0.001;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "figure/settings.h"
@@ -49,11 +50,12 @@ class HandlerTest : public testing::Test {
 
 TEST_F(HandlerTest, SpaceDrawsOneFrameRunningOrPaused) {
   for (std::int32_t running : {1, 0}) {
+    SCOPED_TRACE("animating " + std::to_string(running));
     animating = running;
     clearRecordedCalls();
     const double before = phase;
     onKey(' ', 17, 42);
-    EXPECT_EQ(framesDrawn(), 1u) << "animating " << running;
+    EXPECT_EQ(framesDrawn(), 1u);
     EXPECT_EQ(phase, before + phaseStep);
     EXPECT_EQ(animating, running);
   }
@@ -104,12 +106,13 @@ TEST_F(HandlerTest, IdleDrawsOneFrameThenWaitsTwentyMillisFromItsStart) {
       0, 1000, int32Max - 25, int32Max - 4, int32Max, (std::int64_t{1} << 32) - 5,
   };
   for (std::int64_t start : startReadings) {
+    SCOPED_TRACE("start " + std::to_string(start));
     clearRecordedCalls();
     setClockReading(start, nanosPerMilli);
     onIdle();
-    EXPECT_EQ(framesDrawn(), 1u) << "start " << start;
+    EXPECT_EQ(framesDrawn(), 1u);
     // One reading sets the deadline; the spin then reads 1, 2, ... 20 ms later.
-    EXPECT_EQ(fakeClockReadings(), 21) << "start " << start;
+    EXPECT_EQ(fakeClockReadings(), 21);
   }
 }
 
