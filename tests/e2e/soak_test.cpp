@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "support/frame_log.h"
 #include "support/program_under_test.h"
@@ -61,7 +62,7 @@ class SoakTest : public testing::Test {
       XTestFakeKeyEvent(display(), unsigned(code), False, CurrentTime);
     }
     XSync(display(), False);
-    for (KeySym lock : {XK_Caps_Lock, XK_Num_Lock, XK_Shift_Lock}) {
+    for (KeySym lock : std::initializer_list<KeySym>{XK_Caps_Lock, XK_Num_Lock, XK_Shift_Lock}) {
       XkbStateRec state;
       XkbGetState(display(), XkbUseCoreKbd, &state);
       if (state.locked_mods != 0) {

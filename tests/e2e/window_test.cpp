@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "support/image.h"
@@ -136,7 +137,8 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   const int centreX = geometry.x + geometry.width / 2;
   const int centreY = geometry.y + geometry.height / 2;
 
-  for (KeySym key : {XK_A, XK_Q, XK_b, XK_Return, XK_Escape, XK_Left, XK_F1, XK_1}) {
+  for (KeySym key : std::initializer_list<KeySym>{XK_A, XK_Q, XK_b, XK_Return, XK_Escape, XK_Left,
+                                                  XK_F1, XK_1}) {
     tapKey(display(), key);
   }
   for (unsigned int button : {1u, 2u, 3u, 4u, 5u}) {

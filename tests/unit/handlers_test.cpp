@@ -70,7 +70,8 @@ TEST_F(HandlerTest, LetterATogglesTheAnimation) {
 }
 
 TEST_F(HandlerTest, OtherKeysAndThePointerDoNothing) {
-  for (unsigned char key : {'A', 'Q', 'x', '\r', '\x1b', '\0', '\x7f', '\xff', 'b', 'p'}) {
+  const unsigned char keys[] = {'A', 'Q', 'x', '\r', 0x1b, '\0', 0x7f, 0xff, 'b', 'p'};
+  for (unsigned char key : keys) {
     onKey(key, 5, 5);
   }
   ignorePointer(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 10);
