@@ -11,11 +11,17 @@
 
 namespace {
 
-TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
+class MemcheckTest : public testing::Test {
+ protected:
+  void TearDown() override { unlink(probePath_.c_str()); }
+
+  const std::string probePath_ = temporaryPath("quorvane-memcheck");
+};
+
+TEST_F(MemcheckTest, RunsCleanForAFewHundredFrames) {
   XServer server;
-  const std::string probePath = temporaryPath("quorvane-memcheck");
   Environment environment = environmentFor(server, {frameProbeLibrary()});
-  environment["QUORVANE_PROBE_FILE"] = probePath;
+  environment["QUORVANE_PROBE_FILE"] = probePath_;
   const std::vector<std::string> memcheck = {
       VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
       "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
@@ -28,7 +34,7 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   pointInto(server.display(), window);
 
   const auto waitForFrames = [&](size_t count) {
-    return waitUntil([&] { return readFrames(probePath).size() >= count; }, Millis(180000));
+    return waitUntil([&] { return readFrames(probePath_).size() >= count; }, Millis(180000));
   };
   ASSERT_TRUE(waitForFrames(100));
   tapKey(server.display(), XK_a);
@@ -41,12 +47,12 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   ASSERT_TRUE(waitForFrames(300));
 
   tapKey(server.display(), XK_q);
-  EXPECT_EQ(program.waitForExit(Millis(120000)), 255) << "99 means memcheck found errors:\n"
-                                                      << program.errorOutput();
+  EXPECT_EQ(program.waitForExit(Millis(120000)), exitStatusOfQ)
+      << "99 means memcheck found errors:\n"
+      << program.errorOutput();
   EXPECT_NE(program.errorOutput().find("ERROR SUMMARY: 0 errors"), std::string::npos)
       << program.errorOutput();
-  EXPECT_EQ(firstFrameOffPhase(readFrames(probePath)), -1);
-  unlink(probePath.c_str());
+  EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
 }
 
 }  // namespace

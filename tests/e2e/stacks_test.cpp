@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int exitStatusOfMinusOne = 255;
 constexpr int exitStatusOfClosedWindow = 0;
 
 struct Stack {
@@ -267,7 +266,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   EXPECT_NE(changedPicture(display(), window, resumed), resumed) << "did not keep running";
 
   tapKey(input(), XK_q);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfMinusOne) << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfQ) << program->errorOutput();
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
 }
 

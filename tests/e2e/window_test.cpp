@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int exitStatusOfMinusOne = 255;
-
 class WindowTest : public testing::Test {
  protected:
   static XServer& server() {
@@ -127,7 +125,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   EXPECT_NE(changedFrom(resumed), resumed) << "did not keep running";
 
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfQ);
 }
 
 TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
@@ -159,7 +157,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   EXPECT_TRUE(program_->running());
   EXPECT_EQ(shot(), paused);
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfQ);
 }
 
 TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
@@ -234,7 +232,7 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating";
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfMinusOne);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfQ);
 }
 
 const StartingCase startingCases[] = {
