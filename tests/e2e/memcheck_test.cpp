@@ -47,7 +47,7 @@ TEST_F(MemcheckTest, RunsCleanForAFewHundredFrames) {
   ASSERT_TRUE(waitForFrames(300));
 
   tapKey(server.display(), XK_q);
-  EXPECT_EQ(program.waitForExit(Millis(120000)), exitStatusOfQ)
+  EXPECT_EQ(program.waitForExit(Millis(120000)), expected::exitStatusOfQ)
       << "99 means memcheck found errors:\n"
       << program.errorOutput();
   EXPECT_NE(program.errorOutput().find("ERROR SUMMARY: 0 errors"), std::string::npos)

@@ -185,7 +185,8 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   EXPECT_GT(framesSoFar(), beforeRun + 10) << "frames stopped coming";
 
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(10000)), exitStatusOfQ) << program_->errorOutput();
+  EXPECT_EQ(program_->waitForExit(Millis(10000)), expected::exitStatusOfQ)
+      << program_->errorOutput();
 
   const std::vector<ProbeFrame> frames = readFrames(probePath_);
   EXPECT_EQ(firstFrameOffPhase(frames), -1) << "of " << frames.size() << " frames";

@@ -266,7 +266,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   EXPECT_NE(changedPicture(display(), window, resumed), resumed) << "did not keep running";
 
   tapKey(input(), XK_q);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfQ) << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfQ) << program->errorOutput();
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
 }
 

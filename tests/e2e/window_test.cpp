@@ -125,7 +125,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   EXPECT_NE(changedFrom(resumed), resumed) << "did not keep running";
 
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfQ);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
 TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
@@ -157,7 +157,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   EXPECT_TRUE(program_->running());
   EXPECT_EQ(shot(), paused);
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfQ);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
 TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
@@ -232,7 +232,7 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating";
   tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), exitStatusOfQ);
+  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
 const StartingCase startingCases[] = {

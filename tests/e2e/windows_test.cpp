@@ -142,7 +142,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   EXPECT_NE(changedPicture(display(), window, stepped), stepped) << "\"a\" did not resume";
 
   tapKey(display(), XK_q);
-  EXPECT_EQ(program->waitForExit(wineTimeout), exitStatusOfQ) << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
 }
 
 TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
@@ -162,7 +162,7 @@ TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
   ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
       << "no frame shown";
   tapKey(display(), XK_q);
-  EXPECT_EQ(program->waitForExit(wineTimeout), exitStatusOfQ) << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
 
   // The uninstaller copies itself away and carries on from there, so the
   // files go a little after it returns.

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/expected_figure.h"
+#include "support/expected.h"
 
 std::vector<ProbeFrame> readFrames(const std::string& path) {
   std::vector<ProbeFrame> frames;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/expected_figure.h"
+#include "support/expected.h"
 
 namespace {
 const double pi = std::acos(-1.0);

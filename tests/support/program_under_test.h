@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "support/expected.h"
 #include "support/process.h"
 #include "support/x_server.h"
 
 // The title of the real program's window.
 inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
-// "q" ends the program with status -1, which its parent sees as 255.
-inline constexpr int exitStatusOfQ = 255;
 
 // The command that runs the real program with these arguments, through
 // `wrapper` (such as valgrind) if one is given.

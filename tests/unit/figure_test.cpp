@@ -8,7 +8,7 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
-#include "support/expected_figure.h"
+#include "support/expected.h"
 #include "support/gl_recorder.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "figure/settings.h"
 #include "shell/handlers.h"
+#include "support/expected.h"
 #include "support/fake_clock.h"
 #include "support/gl_recorder.h"
 
@@ -90,7 +91,7 @@ TEST_F(HandlerTest, LetterQExitsWithStatusMinusOneThroughExitHandlers) {
         std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
         onKey('q', 0, 0);
       },
-      testing::ExitedWithCode(255), "exit handlers ran");
+      testing::ExitedWithCode(expected::exitStatusOfQ), "exit handlers ran");
 }
 
 TEST_F(HandlerTest, IdleDoesNothingWhilePaused) {

@@ -1,6 +1,6 @@
-// The figure as the tests expect it, written down here on its own rather
-// than taken from the program's code, so that the tests hold the program to
-// an independent statement of it.
+// The program as the tests expect it: its figure and the status "q" ends it
+// with, written down here on their own rather than taken from the program's
+// code, so that the tests hold the program to an independent statement of it.
 #pragma once
 
 #include <cmath>
@@ -17,5 +17,8 @@ constexpr double phaseStep = 0.02;
 // The curve at parameter s.
 inline double curveX(double s) { return std::cos(5.0 * s) * 4.0; }
 inline double curveY(double s) { return std::sin(3.0 * s) * 3.0; }
+
+// "q" ends the program with status -1, which its parent sees as 255.
+constexpr int exitStatusOfQ = 255;
 
 }  // namespace expected
