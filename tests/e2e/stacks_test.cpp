@@ -278,8 +278,7 @@ TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
   std::unique_ptr<Program> program = start(false);
   const Window window = findWindow(display(), programTitle, Millis(20000));
   ASSERT_NE(window, 0u) << program->errorOutput();
-  ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
-      << "no frame shown";
+  ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
 
   const auto closing = std::chrono::steady_clock::now();
   desktop_->closeWindow(window);

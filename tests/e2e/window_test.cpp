@@ -36,7 +36,7 @@ class WindowTest : public testing::Test {
     window_ = findWindow(display(), programTitle, Millis(15000));
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
-    ASSERT_TRUE(waitUntil([&] { return findBall(shot()).area > 0; })) << "no frame shown";
+    ASSERT_TRUE(frameShown(display(), window_)) << "no frame shown";
   }
 
   void TearDown() override { program_.reset(); }

@@ -84,9 +84,7 @@ XServer* WindowsTest::server_ = nullptr;
 TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   const fs::path unpacked = wineRoot() / "zip";
   fs::create_directories(unpacked);
-  Program unzip({CMAKE_COMMAND, "-E", "chdir", unpacked.string(), CMAKE_COMMAND, "-E", "tar", "xf",
-                 QUORVANE_WINDOWS_ZIP},
-                {});
+  Program unzip({CMAKE_COMMAND, "-E", "tar", "xf", QUORVANE_WINDOWS_ZIP}, {}, unpacked.string());
   ASSERT_EQ(unzip.waitForExit(wineTimeout), 0) << unzip.errorOutput();
   for (const char* file : {"quorvane.exe", "README.md", "LICENSE.txt", "freeglut-LICENSE.txt"}) {
     EXPECT_TRUE(fs::exists(unpacked / file)) << file << " is not in the ZIP";
@@ -96,8 +94,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   std::unique_ptr<Program> program = startProgram((unpacked / "quorvane.exe").string());
   const Window window = findWindow(display(), programTitle, wineTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput();
-  ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
-      << "no frame shown";
+  ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
   const auto startUp =
       std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - launched);
   std::printf("Under Wine: first frame on screen %lld ms after launch\n",
@@ -159,8 +156,7 @@ TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
   const Window window = findWindow(display(), programTitle, wineTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput();
   pointInto(display(), window);
-  ASSERT_TRUE(waitUntil([&] { return findBall(capture(display(), window)).area > 0; }))
-      << "no frame shown";
+  ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
   tapKey(display(), XK_q);
   EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
 

@@ -22,13 +22,6 @@ std::string makeFolder(const std::string& path, mode_t mode = 0700) {
   return path;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // A window manager manages the root's children by redirecting their
 // configuration requests to itself, and only one client can.
 bool windowManagerRunning(Display* display) {
@@ -46,22 +39,12 @@ constexpr char twmConfiguration[] =
     "\"F9\" = : window|frame|title : f.delete\n";
 
 Window firstViewableTopLevel(Display* display) {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
-        found = children[i];
-      }
+  for (Window window : childrenOf(display, DefaultRootWindow(display))) {
+    if (isViewable(display, window)) {
+      return window;
     }
-    XFree(children);
   }
-  return found;
+  return 0;
 }
 
 Image readPng(const std::string& path) {
@@ -128,7 +111,7 @@ Desktop::Desktop(const XServer& server, Shell shell)
       break;
     }
     case Shell::weston:
-      startWeston();
+      startWeston(environment);
       return;
   }
   waitForWindowManager();
@@ -141,22 +124,21 @@ void Desktop::waitForWindowManager() {
   }
 }
 
-void Desktop::startWeston() {
+void Desktop::startWeston(Environment environment) {
   // The x11 backend draws the output in a window on the Xvfb and takes its
   // seat from it, so input reaches the compositor the way a user's does.
   makeFolder(home_ + "/runtime");
   waylandSocket_ = "wayland-quorvane";
   const std::string log = home_ + "/weston.log";
+  environment["XDG_RUNTIME_DIR"] = home_ + "/runtime";
+  environment["WAYLAND_DISPLAY"] = std::nullopt;
   processes_.push_back(std::make_unique<Program>(
       std::vector<std::string>{"weston", "--backend=x11-backend.so", "--xwayland",
                                "--socket=" + waylandSocket_, "--width=1024", "--height=768",
                                "--log=" + log,
                                // lets weston-screenshooter take screenshots
                                "--debug"},
-      Environment{{"DISPLAY", server_.name()},
-                  {"XDG_RUNTIME_DIR", home_ + "/runtime"},
-                  {"XDG_CONFIG_HOME", home_ + "/config"},
-                  {"WAYLAND_DISPLAY", std::nullopt}}));
+      environment));
 
   // Weston picks the X display itself and starts its server on the first
   // connection.
@@ -213,20 +195,12 @@ std::vector<pid_t> Desktop::processes() const {
 }
 
 Window Desktop::frameOf(Window window) const {
-  for (;;) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(client_, window, &root, &parent, &children, &count) == 0) {
-      return window;
-    }
-    XFree(children);
-    if (parent == root || parent == 0) {
-      return window;
-    }
+  const Window root = DefaultRootWindow(client_);
+  for (Window parent = parentOf(client_, window); parent != 0 && parent != root;
+       parent = parentOf(client_, window)) {
     window = parent;
   }
+  return window;
 }
 
 void Desktop::pointInto(Window window) const {

@@ -47,7 +47,7 @@ class Desktop {
   Image compositorScreenshot() const;
 
  private:
-  void startWeston();
+  void startWeston(Environment environment);
   void waitForWindowManager();
 
   const XServer& server_;

@@ -168,6 +168,10 @@ bool ballSteppedOnce(const Image& before, const Image& after) {
   });
 }
 
+bool frameShown(Display* display, Window window, Millis timeout) {
+  return waitUntil([&] { return findBall(capture(display, window)).area > 0; }, timeout);
+}
+
 Image stillPicture(Display* display, Window window) {
   Image previous = capture(display, window);
   for (int attempt = 0; attempt < 50; ++attempt) {

@@ -47,6 +47,9 @@ bool traceRunsBehindBall(const Image& picture);
 // where it is in `before`.
 bool ballSteppedOnce(const Image& before, const Image& after);
 
+// Waits until the window shows a frame, its ball drawn; false if it does not
+// within the timeout.
+bool frameShown(Display* display, Window window, Millis timeout = Millis(10000));
 // The window's picture once it has stopped changing for a while; a failure
 // is added if it never does.
 Image stillPicture(Display* display, Window window);

@@ -114,16 +114,18 @@ int Program::waitForExit(Millis timeout) {
   return WEXITSTATUS(status_);
 }
 
-std::string Program::errorOutput() const {
-  std::ifstream file(errorPath_);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string Program::errorOutput() const { return readFile(errorPath_); }
 
 long Program::residentKiB() const { return statusKiB(pid_, "VmRSS:"); }
 
 long Program::peakResidentKiB() const { return statusKiB(pid_, "VmHWM:"); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 std::string temporaryPath(const std::string& stem) {
   std::string pattern = "/tmp/" + stem + "-XXXXXX";

@@ -53,6 +53,8 @@ class Program {
   std::string errorPath_;
 };
 
+// The whole of a file; empty if it cannot be read.
+std::string readFile(const std::string& path);
 // A fresh empty file in /tmp, named after `stem`; the caller removes it.
 std::string temporaryPath(const std::string& stem);
 

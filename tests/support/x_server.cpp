@@ -94,26 +94,49 @@ namespace {
 // The first viewable window at or below `window` with this exact title:
 // window managers put a client's window inside a frame of their own.
 Window findTitled(Display* display, Window window, const std::string& title) {
-  XWindowAttributes attributes;
-  if (titleOf(display, window) == title &&
-      XGetWindowAttributes(display, window, &attributes) != 0 &&
-      attributes.map_state == IsViewable) {
+  if (titleOf(display, window) == title && isViewable(display, window)) {
     return window;
   }
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      found = findTitled(display, children[i], title);
+  for (Window child : childrenOf(display, window)) {
+    if (const Window found = findTitled(display, child, title); found != 0) {
+      return found;
     }
-    XFree(children);
   }
-  return found;
+  return 0;
+}
+
+// The window's parent and children; false once the window has gone.
+bool queryTree(Display* display, Window window, Window& parent, std::vector<Window>& children) {
+  Window root = 0;
+  Window* list = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &list, &count) == 0) {
+    return false;
+  }
+  children.assign(list, list + count);
+  XFree(list);
+  return true;
 }
 }  // namespace
+
+std::vector<Window> childrenOf(Display* display, Window window) {
+  Window parent = 0;
+  std::vector<Window> children;
+  queryTree(display, window, parent, children);
+  return children;
+}
+
+Window parentOf(Display* display, Window window) {
+  Window parent = 0;
+  std::vector<Window> children;
+  return queryTree(display, window, parent, children) ? parent : 0;
+}
+
+bool isViewable(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
 
 Window findWindow(Display* display, const std::string& title, Millis timeout) {
   Window found = 0;

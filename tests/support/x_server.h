@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 
@@ -37,6 +38,13 @@ struct WindowGeometry {
   int width = 0;
   int height = 0;
 };
+
+// The window tree: a window's children, bottom to top, and its parent (0 for
+// the root); empty and 0 once the window has gone.
+std::vector<Window> childrenOf(Display* display, Window window);
+Window parentOf(Display* display, Window window);
+// Whether the window is mapped and all its ancestors too.
+bool isViewable(Display* display, Window window);
 
 // The viewable window with this exact title, or 0 after the timeout.
 Window findWindow(Display* display, const std::string& title, Millis timeout);
