@@ -79,9 +79,10 @@ class Watchdog {
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
 
-  void guard(pid_t pid) {
+  // Ends the process group if the limit is reached.
+  void guard(pid_t group) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pids_.push_back(pid);
+    groups_.push_back(group);
   }
   bool fired() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -93,8 +94,8 @@ class Watchdog {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!wake_.wait_for(lock, limit, [this] { return done_; })) {
       fired_ = true;
-      for (pid_t pid : pids_) {
-        kill(pid, SIGKILL);
+      for (pid_t group : groups_) {
+        kill(-group, SIGKILL);
       }
     }
   }
@@ -103,7 +104,7 @@ class Watchdog {
   std::condition_variable wake_;
   bool done_ = false;
   bool fired_ = false;
-  std::vector<pid_t> pids_;
+  std::vector<pid_t> groups_;
   std::thread thread_;
 };
 
@@ -111,8 +112,8 @@ class StackTest : public testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
     desktop_ = std::make_unique<Desktop>(server_, GetParam().shell);
-    for (pid_t pid : desktop_->processes()) {
-      watchdog_.guard(pid);
+    if (desktop_->group() != 0) {
+      watchdog_.guard(desktop_->group());
     }
   }
 
@@ -142,7 +143,7 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   std::unique_ptr<Program> start(bool probed) {
     auto program = std::make_unique<Program>(programCommand(), environment(probed));
-    watchdog_.guard(program->pid());
+    watchdog_.guard(program->group());
     return program;
   }
 
@@ -171,14 +172,14 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   XServer server_;
   std::unique_ptr<Desktop> desktop_;
-  Watchdog watchdog_{Millis(90000)};
+  Watchdog watchdog_{Millis(150000)};
   std::string probePath_ = temporaryPath("quorvane-stack");
 };
 
 TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Stack& stack = GetParam();
   std::unique_ptr<Program> program = start(true);
-  const Window window = findWindow(display(), programTitle, Millis(20000));
+  const Window window = findWindow(display(), programTitle, Millis(60000));
   ASSERT_NE(window, 0u) << program->errorOutput();
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
@@ -224,7 +225,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Image stepped = changedPicture(display(), window, picture);
   sleepFor(Millis(300));
   EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
-  EXPECT_EQ(capture(display(), window), stepped);
+  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);
   EXPECT_TRUE(ballSteppedOnce(picture, stepped));
 
   if (stack.shell == Shell::weston) {
@@ -242,7 +243,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
         shown.pixels.push_back(screen.at(at.x + x, at.y + y));
       }
     }
-    EXPECT_EQ(shown, stepped) << "the compositor shows another picture";
+    EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
     desktop_->pointInto(window);
   }
 
@@ -276,7 +277,7 @@ class WindowManagerTest : public StackTest {};
 
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
   std::unique_ptr<Program> program = start(false);
-  const Window window = findWindow(display(), programTitle, Millis(20000));
+  const Window window = findWindow(display(), programTitle, Millis(60000));
   ASSERT_NE(window, 0u) << program->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
 

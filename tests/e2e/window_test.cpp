@@ -108,7 +108,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
 
   const Image paused = stepUntilBallClearOfEdges(pauseAnimation());
   sleepFor(Millis(500));
-  EXPECT_EQ(shot(), paused) << "the picture changed while paused";
+  EXPECT_PRED_FORMAT2(sameImage, shot(), paused) << "the picture changed while paused";
 
   tapKey(display(), XK_space);
   const Image stepped = changedFrom(paused);
@@ -117,7 +117,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   EXPECT_TRUE(ballSteppedOnce(paused, stepped))
       << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
   sleepFor(Millis(300));
-  EXPECT_EQ(shot(), stepped) << "a step drew more than one frame";
+  EXPECT_PRED_FORMAT2(sameImage, shot(), stepped) << "a step drew more than one frame";
 
   tapKey(display(), XK_a);
   EXPECT_NE(changedFrom(stepped), stepped) << "did not resume";
@@ -155,7 +155,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   sleepFor(Millis(500));
 
   EXPECT_TRUE(program_->running());
-  EXPECT_EQ(shot(), paused);
+  EXPECT_PRED_FORMAT2(sameImage, shot(), paused);
   tapKey(display(), XK_q);
   EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }

@@ -121,7 +121,8 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   tapKey(display(), XK_a);
   Image picture = stillPicture(display(), window);
   sleepFor(Millis(500));
-  EXPECT_EQ(capture(display(), window), picture) << "\"a\" did not freeze the picture";
+  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), picture)
+      << "\"a\" did not freeze the picture";
   EXPECT_EQ(countOtherColours(picture), 0);
   EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
   const auto step = [] { tapKey(display(), XK_space); };
@@ -133,7 +134,8 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   const Image stepped = changedPicture(display(), window, picture);
   EXPECT_TRUE(ballSteppedOnce(picture, stepped)) << "space did not move the ball one step";
   sleepFor(Millis(300));
-  EXPECT_EQ(capture(display(), window), stepped) << "space drew more than one frame";
+  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped)
+      << "space drew more than one frame";
 
   tapKey(display(), XK_a);
   EXPECT_NE(changedPicture(display(), window, stepped), stepped) << "\"a\" did not resume";

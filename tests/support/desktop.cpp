@@ -1,6 +1,7 @@
 // Window managers and a Wayland compositor, started for a test.
 #include "support/desktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -12,8 +13,11 @@
 
 namespace {
 
-// Long enough for a shell to start on a busy two-core machine.
-constexpr Millis startTimeout(20000);
+// Long enough for a shell to start, or a tool to run, on a busy two-core
+// machine with cold caches.
+constexpr Millis startTimeout(60000);
+// How long a desktop has to end by itself before it is killed.
+constexpr Millis endTimeout(5000);
 
 std::string makeFolder(const std::string& path, mode_t mode = 0700) {
   if (mkdir(path.c_str(), mode) != 0) {
@@ -24,10 +28,36 @@ std::string makeFolder(const std::string& path, mode_t mode = 0700) {
 
 // A window manager manages the root's children by redirecting their
 // configuration requests to itself, and only one client can.
-bool windowManagerRunning(Display* display) {
+bool redirectsTheRoot(Display* display) {
   XWindowAttributes root;
   XGetWindowAttributes(display, DefaultRootWindow(display), &root);
   return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// A window manager that follows the desktop conventions announces itself
+// once it has started, on the root's _NET_SUPPORTING_WM_CHECK, which names a
+// window of its own that names itself the same way.
+bool announcedItself(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const auto checkWindow = [&](Window window) -> Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr) {
+      if (type == XA_WINDOW && format == 32 && count == 1) {
+        named = *reinterpret_cast<Window*>(data);
+      }
+      XFree(data);
+    }
+    return named;
+  };
+  const Window own = checkWindow(DefaultRootWindow(display));
+  return own != 0 && checkWindow(own) == own;
 }
 
 // twm places a window without a position by hand, grabbing the server until
@@ -79,46 +109,57 @@ Desktop::Desktop(const XServer& server, Shell shell)
     throw std::runtime_error("mkdtemp failed");
   }
   home_ = folder;
-  const Environment environment = {{"DISPLAY", server.name()},
-                                   {"XDG_CONFIG_HOME", makeFolder(home_ + "/config")}};
-  switch (shell) {
-    case Shell::none:
-      return;
-    case Shell::openbox:
-      processes_.push_back(std::make_unique<Program>(
-          std::vector<std::string>{"openbox", "--sm-disable"}, environment));
-      break;
-    case Shell::xfwm4: {
-      // xfwm4 reads its settings over D-Bus and exits without a session bus.
-      const std::string bus = "unix:path=" + home_ + "/bus";
-      processes_.push_back(std::make_unique<Program>(
-          std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + bus},
-          environment));
-      if (!waitUntil([&] { return std::filesystem::exists(home_ + "/bus"); }, startTimeout)) {
-        throw std::runtime_error("the D-Bus session did not start");
+  try {
+    const Environment environment = {{"DISPLAY", server.name()},
+                                     {"XDG_CONFIG_HOME", makeFolder(home_ + "/config")}};
+    switch (shell) {
+      case Shell::none:
+        break;
+      case Shell::openbox:
+        start({"openbox", "--sm-disable"}, environment);
+        waitForWindowManager(server_.display(), true);
+        break;
+      case Shell::xfwm4: {
+        // xfwm4 reads its settings over D-Bus and exits without a session
+        // bus; the bus starts the settings service, in the same group.
+        const std::string bus = "unix:path=" + home_ + "/bus";
+        start({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, environment);
+        if (!waitUntil([&] { return std::filesystem::exists(home_ + "/bus"); }, startTimeout)) {
+          throw std::runtime_error("the D-Bus session did not start");
+        }
+        Environment withBus = environment;
+        withBus["DBUS_SESSION_BUS_ADDRESS"] = bus;
+        start({"xfwm4", "--compositor=off"}, withBus);
+        waitForWindowManager(server_.display(), true);
+        break;
       }
-      Environment withBus = environment;
-      withBus["DBUS_SESSION_BUS_ADDRESS"] = bus;
-      processes_.push_back(std::make_unique<Program>(
-          std::vector<std::string>{"xfwm4", "--compositor=off"}, withBus));
-      break;
+      case Shell::twm: {
+        const std::string rc = home_ + "/twmrc";
+        std::ofstream(rc) << twmConfiguration;
+        start({"twm", "-f", rc}, environment);
+        waitForWindowManager(server_.display(), false);
+        break;
+      }
+      case Shell::weston:
+        startWeston(environment);
+        break;
     }
-    case Shell::twm: {
-      const std::string rc = home_ + "/twmrc";
-      std::ofstream(rc) << twmConfiguration;
-      processes_.push_back(
-          std::make_unique<Program>(std::vector<std::string>{"twm", "-f", rc}, environment));
-      break;
-    }
-    case Shell::weston:
-      startWeston(environment);
-      return;
+  } catch (...) {
+    end();
+    throw;
   }
-  waitForWindowManager();
 }
 
-void Desktop::waitForWindowManager() {
-  if (!waitUntil([&] { return windowManagerRunning(server_.display()); }, startTimeout)) {
+void Desktop::start(const std::vector<std::string>& command, const Environment& environment) {
+  const pid_t group = processes_.empty() ? 0 : processes_.front()->group();
+  processes_.push_back(std::make_unique<Program>(command, environment, std::string(), group));
+}
+
+void Desktop::waitForWindowManager(Display* display, bool announced) {
+  const auto ready = [&] {
+    return redirectsTheRoot(display) && (!announced || announcedItself(display));
+  };
+  if (!waitUntil(ready, startTimeout)) {
     throw std::runtime_error("the window manager did not start: " +
                              processes_.back()->errorOutput());
   }
@@ -132,33 +173,41 @@ void Desktop::startWeston(Environment environment) {
   const std::string log = home_ + "/weston.log";
   environment["XDG_RUNTIME_DIR"] = home_ + "/runtime";
   environment["WAYLAND_DISPLAY"] = std::nullopt;
-  processes_.push_back(std::make_unique<Program>(
-      std::vector<std::string>{"weston", "--backend=x11-backend.so", "--xwayland",
-                               "--socket=" + waylandSocket_, "--width=1024", "--height=768",
-                               "--log=" + log,
-                               // lets weston-screenshooter take screenshots
-                               "--debug"},
-      environment));
-
-  // Weston picks the X display itself and starts its server on the first
-  // connection.
-  const std::string listening = "xserver listening on display ";
-  std::string text;
-  if (!waitUntil(
-          [&] {
-            text = readFile(log);
-            return text.find(listening) != std::string::npos;
-          },
-          startTimeout)) {
-    throw std::runtime_error("weston did not start its X server: " + text +
-                             processes_.back()->errorOutput());
+  {
+    // Weston takes a display number for its X server as it starts, as the
+    // suite's own X servers do.
+    const DisplayChoice choosing;
+    start({"weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + waylandSocket_,
+           "--width=1024", "--height=768", "--log=" + log,
+           // lets weston-screenshooter take screenshots
+           "--debug"},
+          environment);
+    const std::string listening = "xserver listening on display ";
+    std::string text;
+    if (!waitUntil(
+            [&] {
+              text = readFile(log);
+              return text.find(listening) != std::string::npos || !processes_.back()->running();
+            },
+            startTimeout) ||
+        text.find(listening) == std::string::npos) {
+      throw std::runtime_error("weston did not start its X server: " + text +
+                               processes_.back()->errorOutput());
+    }
+    const size_t at = text.find(listening) + listening.size();
+    clientName_ = text.substr(at, text.find_first_of(" \n", at) - at);
+    westonDisplay_ = displayNumber(clientName_);
+    if (displayOwner(westonDisplay_) != processes_.back()->pid()) {
+      throw std::runtime_error("weston does not hold the lock of " + clientName_ + ": " + text);
+    }
   }
-  const size_t at = text.find(listening) + listening.size();
-  clientName_ = text.substr(at, text.find_first_of(" \n", at) - at);
+  // Weston starts its X server on the first connection, then its window
+  // manager for X clients.
   waitUntil([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; }, startTimeout);
   if (client_ == nullptr) {
     throw std::runtime_error("cannot connect to weston's X server on " + clientName_);
   }
+  waitForWindowManager(client_, true);
   // Weston's is the only window on the Xvfb.
   waitUntil([&] { return (westonWindow_ = firstViewableTopLevel(server_.display())) != 0; },
             startTimeout);
@@ -167,14 +216,22 @@ void Desktop::startWeston(Environment environment) {
   }
 }
 
-Desktop::~Desktop() {
+Desktop::~Desktop() { end(); }
+
+void Desktop::end() {
   if (client_ != nullptr && client_ != server_.display()) {
     XCloseDisplay(client_);
   }
-  // Ends the shell before the folder it works in goes, and the bus last.
-  while (!processes_.empty()) {
-    processes_.pop_back();
+  client_ = nullptr;
+  // The whole group ends before the folder it works in goes: a settings
+  // service writes its settings there as it ends.
+  if (!processes_.empty()) {
+    const pid_t weston = processes_.front()->pid();
+    endProcessGroup(processes_.front()->group(), endTimeout);
+    // Killed, weston leaves its X server's lock and socket behind.
+    removeDisplayFiles(westonDisplay_, weston);
   }
+  processes_.clear();
   std::filesystem::remove_all(home_);
 }
 
@@ -186,13 +243,7 @@ Environment Desktop::clientEnvironment() const {
   return environment;
 }
 
-std::vector<pid_t> Desktop::processes() const {
-  std::vector<pid_t> pids;
-  for (const std::unique_ptr<Program>& process : processes_) {
-    pids.push_back(process->pid());
-  }
-  return pids;
-}
+pid_t Desktop::group() const { return processes_.empty() ? 0 : processes_.front()->group(); }
 
 Window Desktop::frameOf(Window window) const {
   const Window root = DefaultRootWindow(client_);

@@ -31,8 +31,10 @@ class Desktop {
   // What a client started on this desktop needs in its environment, besides
   // DISPLAY.
   Environment clientEnvironment() const;
-  // The processes that make up the desktop, for a watchdog to end.
-  std::vector<pid_t> processes() const;
+  // The process group that holds the desktop's processes and all they
+  // start (a bus's services, a compositor's X server and clients), for a
+  // watchdog to end.
+  pid_t group() const;
 
   // Moves the pointer of the seat into the middle of a client's window.
   void pointInto(Window window) const;
@@ -47,8 +49,12 @@ class Desktop {
   Image compositorScreenshot() const;
 
  private:
+  // Ends every process of the desktop and removes every file it made.
+  void end();
+  // Starts one of the desktop's processes, in the desktop's process group.
+  void start(const std::vector<std::string>& command, const Environment& environment);
   void startWeston(Environment environment);
-  void waitForWindowManager();
+  void waitForWindowManager(Display* display, bool announced);
 
   const XServer& server_;
   Shell shell_;
@@ -58,4 +64,5 @@ class Desktop {
   Display* client_ = nullptr;
   std::string waylandSocket_;
   Window westonWindow_ = 0;  // on the Xvfb, showing the compositor's output
+  int westonDisplay_ = -1;  // the number of the compositor's X server
 };

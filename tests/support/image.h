@@ -1,9 +1,12 @@
 // What a window shows, read back pixel by pixel.
 #pragma once
 
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,15 @@ struct Image {
   }
   bool operator!=(const Image& other) const { return !(*this == other); }
 };
+
+// Describes an image in test output by its size and how many pixels of each
+// of the figure's colours it holds, in place of its bytes.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
+void PrintTo(const Image& image, std::ostream* out);
+// For EXPECT_PRED_FORMAT2: whether two images are equal, and if not, in
+// words, where they first differ and with which colours.
+testing::AssertionResult sameImage(const char* actualText, const char* expectedText,
+                                   const Image& actual, const Image& expected);
 
 // The window's pixels now; empty if it cannot be read (it has just gone).
 Image capture(Display* display, Window window);

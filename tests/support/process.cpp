@@ -1,14 +1,18 @@
 // Other programs started by a test.
 #include "support/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -54,24 +58,108 @@ long statusKiB(pid_t pid, const std::string& name) {
   return 0;
 }
 
+// Reaps whatever of the group has ended and is this process's to reap.
+void reapGroup(pid_t group) {
+  while (waitpid(-group, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// The parent of each process now running, from /proc.
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> parentOf;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    return parentOf;
+  }
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) {
+      continue;
+    }
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && state != 'Z') {
+      parentOf[pid] = parent;
+    }
+  }
+  closedir(proc);
+  return parentOf;
+}
+
 }  // namespace
 
 pid_t startProcess(const std::vector<std::string>& command, const Environment& changes,
-                   const posix_spawn_file_actions_t* actions) {
+                   const posix_spawn_file_actions_t* actions, pid_t group) {
+  // Orphans of what this process starts (a compositor's X server, a bus's
+  // activated services) come back to it rather than to init, so the groups
+  // that hold them can be reaped to the last.
+  static const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  static_cast<void>(reaper);
   std::vector<std::string> words = command;
   std::vector<std::string> environment = environmentWith(changes);
   std::vector<char*> argv = argvOf(words);
   std::vector<char*> envp = argvOf(environment);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, group);
   pid_t pid = -1;
-  const int error = posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data());
+  const int error = posix_spawnp(&pid, argv[0], actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(error));
   }
   return pid;
 }
 
+bool groupAlive(pid_t group) { return kill(-group, 0) == 0 || errno != ESRCH; }
+
+void endProcessGroup(pid_t group, Millis grace) {
+  if (group <= 0) {
+    return;
+  }
+  kill(-group, SIGTERM);
+  // A stopped process takes SIGTERM only once it goes on.
+  kill(-group, SIGCONT);
+  const auto ended = [group] {
+    reapGroup(group);
+    return !groupAlive(group);
+  };
+  if (!waitUntil(ended, grace)) {
+    kill(-group, SIGKILL);
+    // Dead processes only linger as zombies until reaped; SIGKILL cannot be
+    // refused, so this wait is bounded by the kernel, not by a guess.
+    while (!ended()) {
+      sleepFor(Millis(5));
+    }
+  }
+}
+
+std::vector<pid_t> descendants() {
+  const std::map<pid_t, pid_t> parentOf = parents();
+  std::set<pid_t> found = {getpid()};
+  // Parents may be listed after their children: go round until nothing new.
+  for (size_t before = 0; before != found.size();) {
+    before = found.size();
+    for (const auto& [pid, parent] : parentOf) {
+      if (found.count(parent) != 0) {
+        found.insert(pid);
+      }
+    }
+  }
+  found.erase(getpid());
+  return {found.begin(), found.end()};
+}
+
 Program::Program(const std::vector<std::string>& command, const Environment& environment,
-                 const std::string& directory)
+                 const std::string& directory, pid_t group)
     : errorPath_(temporaryPath("quorvane-stderr")) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -82,7 +170,8 @@ Program::Program(const std::vector<std::string>& command, const Environment& env
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   }
   try {
-    pid_ = startProcess(command, environment, &actions);
+    pid_ = startProcess(command, environment, &actions, group);
+    group_ = group != 0 ? group : pid_;
   } catch (...) {
     posix_spawn_file_actions_destroy(&actions);
     unlink(errorPath_.c_str());
@@ -92,7 +181,11 @@ Program::Program(const std::vector<std::string>& command, const Environment& env
 }
 
 Program::~Program() {
-  if (!ended_) {
+  if (group_ == pid_) {
+    // Whatever the program started goes with it.
+    kill(-group_, SIGKILL);
+    endProcessGroup(group_, Millis(0));
+  } else if (!ended_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -100,10 +193,19 @@ Program::~Program() {
 }
 
 bool Program::running() {
-  if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
-    ended_ = true;
+  if (!ended_) {
+    const pid_t reaped = waitpid(pid_, &status_, WNOHANG);
+    // ECHILD: reaped already, with the rest of its group.
+    if (reaped == pid_ || (reaped < 0 && errno == ECHILD)) {
+      ended_ = true;
+    }
   }
   return !ended_;
+}
+
+void Program::end(Millis grace) {
+  endProcessGroup(group_, grace);
+  running();
 }
 
 int Program::waitForExit(Millis timeout) {

@@ -1,5 +1,6 @@
-// Other programs started by a test: their environment, their end and their
-// standard error; and waiting, in bounded time, for something to happen.
+// Other programs started by a test: their environment, their process groups
+// and their end, their standard error; and waiting, in bounded time, for
+// something to happen.
 #pragma once
 
 #include <spawn.h>
@@ -19,27 +20,45 @@ using Millis = std::chrono::milliseconds;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
 // Starts `command` with this process's environment changed by `changes` and
-// the given file actions; throws if it cannot.
+// the given file actions, in the process group `group`, or in a new group of
+// its own where `group` is 0; throws if it cannot. The first call makes this
+// process the reaper of whatever its children leave behind, so that nothing a
+// test starts can slip out of its reach by outliving its parent.
 pid_t startProcess(const std::vector<std::string>& command, const Environment& changes,
-                   const posix_spawn_file_actions_t* actions);
+                   const posix_spawn_file_actions_t* actions, pid_t group = 0);
+
+// Ends every process in the group: SIGTERM first, so that servers remove
+// their locks and sockets, then SIGKILL for whatever is left after `grace`.
+// Returns once no process of the group is left, zombies reaped.
+void endProcessGroup(pid_t group, Millis grace);
+// Whether any process, zombies aside, is in the group.
+bool groupAlive(pid_t group);
+// The processes that this one started, and their children in turn, that are
+// still running.
+std::vector<pid_t> descendants();
 
 // A program under test, started with `command` and the environment of this
-// process changed by `environment`, in `directory` if one is given. Its
-// standard error goes to a file, read by errorOutput(). It is killed if it is
-// still running when the object goes.
+// process changed by `environment`, in `directory` if one is given. It leads
+// a process group of its own, unless it is started into `group`, the group
+// of another Program. Its standard error goes to a file, read by
+// errorOutput(). Its group is killed if it is still there when the object
+// goes.
 class Program {
  public:
   Program(const std::vector<std::string>& command, const Environment& environment,
-          const std::string& directory = {});
+          const std::string& directory = {}, pid_t group = 0);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   pid_t pid() const { return pid_; }
+  pid_t group() const { return group_; }
   bool running();
   // The exit status, or -1 if the program has not ended within the timeout
   // or ended by a signal.
   int waitForExit(Millis timeout);
+  // Ends the program's group as endProcessGroup does, then reaps the program.
+  void end(Millis grace = Millis(5000));
   std::string errorOutput() const;
   // Resident memory in KiB now, and at its peak so far, from /proc; 0 once
   // the program has ended.
@@ -48,6 +67,7 @@ class Program {
 
  private:
   pid_t pid_ = -1;
+  pid_t group_ = -1;
   int status_ = -1;
   bool ended_ = false;
   std::string errorPath_;

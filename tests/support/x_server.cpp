@@ -6,11 +6,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -36,39 +39,128 @@ void ignoreErrorsOfVanishedWindows() {
   defaultErrorHandler = previous;
 }
 
+DisplayChoice::DisplayChoice() {
+  socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_ < 0) {
+    throw std::runtime_error("cannot make a socket");
+  }
+  // The leading zero puts the name in the abstract namespace.
+  constexpr char name[] = "\0quorvane-x-display-choice";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, name, sizeof name - 1);
+  const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name - 1);
+  // Another server's start holds it for a few seconds at most, a little
+  // more on a busy machine; a minute means a holder is stuck.
+  if (!waitUntil([&] { return bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0; },
+                 Millis(60000))) {
+    close(socket_);
+    throw std::runtime_error("another X server has been choosing its display for a minute");
+  }
+}
+
+DisplayChoice::~DisplayChoice() { close(socket_); }
+
+int displayNumber(const std::string& name) {
+  if (name.size() < 2 || name[0] != ':') {
+    return -1;
+  }
+  return std::atoi(name.c_str() + 1);
+}
+
+namespace {
+std::string lockPath(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+std::string socketPath(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+}  // namespace
+
+pid_t displayOwner(int number) {
+  // The lock holds the owner's pid as ten characters and a newline.
+  return pid_t(std::atoi(readFile(lockPath(number)).c_str()));
+}
+
+void removeDisplayFiles(int number, pid_t owner) {
+  if (number >= 0 && owner > 0 && displayOwner(number) == owner) {
+    unlink(socketPath(number).c_str());
+    unlink(lockPath(number).c_str());
+  }
+}
+
+namespace {
+
+// Whether something listens on the socket at `path`, or at `path` in the
+// abstract namespace, as X servers on Linux listen on both.
+bool listening(const std::string& path, bool abstract) {
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t offset = abstract ? 1 : 0;
+  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
+  const bool answered = connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0;
+  close(probe);
+  return answered;
+}
+
+// Whether no server holds the display: none alive owns its lock, and none,
+// locked or not, listens on its sockets.
+bool displayFree(int number) {
+  const pid_t owner = displayOwner(number);
+  if (owner > 0 && (kill(owner, 0) == 0 || errno != ESRCH)) {
+    return false;
+  }
+  return !listening(socketPath(number), true) && !listening(socketPath(number), false);
+}
+
+// Standard output and error to /dev/null, for the servers.
+const posix_spawn_file_actions_t& quietOutput() {
+  static const posix_spawn_file_actions_t actions = [] {
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    return quiet;
+  }();
+  return actions;
+}
+
+bool exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
+
+}  // namespace
+
 XServer::XServer() {
   ignoreErrorsOfVanishedWindows();
-  int fds[2];
-  if (pipe(fds) != 0) {
-    throw std::runtime_error("pipe failed");
+  // Xvfb can find a free display by itself (-displayfd), but then takes no
+  // lock, and a server that goes by the locks, such as a compositor's X
+  // server, can take the same display from under it. Given a number, Xvfb
+  // locks it, and it ends at once if the lock or the sockets are taken.
+  const DisplayChoice choosing;
+  for (int number = 0; number < 1000 && display_ == nullptr; ++number) {
+    if (!displayFree(number)) {
+      continue;
+    }
+    name_ = ":" + std::to_string(number);
+    pid_ = startProcess({XVFB_EXECUTABLE, name_, "-screen", "0", "1280x1024x24", "-nolisten",
+                         "tcp", "-noreset"},
+                        {}, &quietOutput());
+    // It compiles its keyboard map before it listens, which takes a while
+    // on a busy machine.
+    bool gone = false;
+    waitUntil(
+        [&] {
+          gone = exited(pid_);
+          if (!gone && displayOwner(number) == pid_) {
+            display_ = XOpenDisplay(name_.c_str());
+          }
+          return gone || display_ != nullptr;
+        },
+        Millis(30000));
+    if (display_ == nullptr && !gone) {
+      endProcessGroup(pid_, Millis(5000));
+      throw std::runtime_error("Xvfb did not start on " + name_);
+    }
   }
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_ = startProcess({XVFB_EXECUTABLE, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                       "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                      {}, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-
-  // Xvfb writes its display number once it accepts connections.
-  std::string number;
-  pollfd ready{fds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
-    number += c;
-  }
-  close(fds[0]);
-  if (number.empty()) {
-    throw std::runtime_error("Xvfb did not start");
-  }
-  name_ = ":" + number;
-  display_ = XOpenDisplay(name_.c_str());
   if (display_ == nullptr) {
-    throw std::runtime_error("cannot connect to Xvfb on " + name_);
+    throw std::runtime_error("no free X display for Xvfb");
   }
 }
 
@@ -76,8 +168,8 @@ XServer::~XServer() {
   if (display_ != nullptr) {
     XCloseDisplay(display_);
   }
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  endProcessGroup(pid_, Millis(5000));
+  removeDisplayFiles(displayNumber(name_), pid_);
 }
 
 std::string titleOf(Display* display, Window window) {

@@ -15,7 +15,35 @@
 // connection; fatal errors stay fatal. Called by XServer.
 void ignoreErrorsOfVanishedWindows();
 
-// An Xvfb of its own, on the first free display, screen depth 24.
+// Held while one of the suite's X servers takes a display number, from its
+// start until it holds the number's lock: no two of them, in any test or any
+// run on the machine, look for a free display at once. Servers take a
+// number by creating its lock file, and take over a lock whose owner has
+// died; two that found the same stale lock at once could each remove it and
+// both go on to serve that display. An abstract socket is the mutex: the
+// kernel frees it when its holder dies, however it dies, and it leaves no
+// file behind.
+class DisplayChoice {
+ public:
+  DisplayChoice();
+  ~DisplayChoice();
+  DisplayChoice(const DisplayChoice&) = delete;
+  DisplayChoice& operator=(const DisplayChoice&) = delete;
+
+ private:
+  int socket_ = -1;
+};
+
+// The X display number in a name such as ":3", or -1.
+int displayNumber(const std::string& name);
+// The process named in the display's lock file, or 0 if there is none.
+pid_t displayOwner(int number);
+// Removes the display's lock file and socket if `owner`, a server that has
+// ended, left them behind; leaves them to any other owner.
+void removeDisplayFiles(int number, pid_t owner);
+
+// An Xvfb of its own, on the first free display, screen depth 24, in a
+// process group of its own.
 class XServer {
  public:
   XServer();
@@ -25,6 +53,7 @@ class XServer {
 
   const std::string& name() const { return name_; }
   Display* display() const { return display_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
