@@ -207,6 +207,11 @@ void Desktop::startWeston(Environment environment) {
   if (client_ == nullptr) {
     throw std::runtime_error("cannot connect to weston's X server on " + clientName_);
   }
+  // Should the compositor die (or a watchdog end it), requests to its X
+  // server fail, and the test goes on to fail and clean up, rather than
+  // exit on the spot as Xlib would.
+  XSetIOErrorExitHandler(
+      client_, [](Display*, void*) {}, nullptr);
   waitForWindowManager(client_, true);
   // Weston's is the only window on the Xvfb.
   waitUntil([&] { return (westonWindow_ = firstViewableTopLevel(server_.display())) != 0; },

@@ -22,6 +22,9 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   Shell shell() const { return shell_; }
+  // The private folder that holds the shell's configuration, sockets and
+  // logs.
+  const std::string& folder() const { return home_; }
   // Where X clients such as the program connect: the Xvfb itself, or the
   // compositor's X server.
   const std::string& clientDisplayName() const { return clientName_; }

@@ -108,8 +108,13 @@ pid_t startProcess(const std::vector<std::string>& command, const Environment& c
   std::vector<char*> envp = argvOf(environment);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attributes, group);
+  // The test ignores SIGPIPE (see x_server.cpp); what it starts does not.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
   pid_t pid = -1;
   const int error = posix_spawnp(&pid, argv[0], actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);

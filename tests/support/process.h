@@ -60,6 +60,7 @@ class Program {
   // Ends the program's group as endProcessGroup does, then reaps the program.
   void end(Millis grace = Millis(5000));
   std::string errorOutput() const;
+  const std::string& errorPath() const { return errorPath_; }
   // Resident memory in KiB now, and at its peak so far, from /proc; 0 once
   // the program has ended.
   long residentKiB() const;

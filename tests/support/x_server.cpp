@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -37,6 +38,15 @@ int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
 void ignoreErrorsOfVanishedWindows() {
   static const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
   defaultErrorHandler = previous;
+  // A server that has died (a compositor's, ended by a watchdog) breaks the
+  // connection: the writes to it must fail, not kill the test with SIGPIPE,
+  // and Xlib must leave it to each connection's exit handler whether the
+  // test exits (see Desktop).
+  signal(SIGPIPE, SIG_IGN);
+  XSetIOErrorHandler([](Display* display) {
+    std::fprintf(stderr, "the connection to X server %s broke\n", DisplayString(display));
+    return 0;
+  });
 }
 
 DisplayChoice::DisplayChoice() {

@@ -1,0 +1,109 @@
+// What a stack leaves behind once a test is over: nothing. After a
+// walk-through that ends with "q", and after one cut short the way the
+// watchdog cuts an overrunning one, no process that the test started is
+// running, and no file that it or its servers made is left.
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "support/desktop.h"
+#include "support/picture.h"
+#include "support/program_under_test.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  Shell shell;
+  // Killed mid-run, everything at once, as the watchdog does: no process
+  // gets to clean up after itself.
+  bool cutShort;
+};
+
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// xfwm4's bus starts a settings service that writes its settings as it
+// ends; weston starts its X server and clients of its own, and locks a
+// display for them.
+const Case cases[] = {
+    {"Xvfb", Shell::none, false},   {"XvfbCutShort", Shell::none, true},
+    {"Xfwm4", Shell::xfwm4, false}, {"Xfwm4CutShort", Shell::xfwm4, true},
+    {"Weston", Shell::weston, false}, {"WestonCutShort", Shell::weston, true},
+};
+
+bool contains(const std::vector<pid_t>& pids, pid_t pid) {
+  return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+class CleanupTest : public testing::TestWithParam<Case> {};
+
+TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
+  ASSERT_EQ(descendants(), std::vector<pid_t>{}) << "processes from before the test";
+  std::vector<std::string> files;
+  // Each display used, with the server that held it.
+  std::vector<std::pair<int, pid_t>> displays;
+  {
+    XServer server;
+    displays.emplace_back(displayNumber(server.name()), server.pid());
+    Desktop desktop(server, GetParam().shell);
+    files.push_back(desktop.folder());
+    if (GetParam().shell == Shell::weston) {
+      // Weston leads its group and holds its X server's display.
+      displays.emplace_back(displayNumber(desktop.clientDisplayName()), desktop.group());
+    }
+
+    Environment environment = environmentFor(server);
+    for (const auto& [key, value] : desktop.clientEnvironment()) {
+      environment[key] = value;
+    }
+    Program program(programCommand(), environment);
+    files.push_back(program.errorPath());
+    const Window window = findWindow(desktop.clientDisplay(), programTitle, Millis(60000));
+    ASSERT_NE(window, 0u) << program.errorOutput();
+    ASSERT_TRUE(frameShown(desktop.clientDisplay(), window)) << "no frame shown";
+
+    const std::vector<pid_t> running = descendants();
+    EXPECT_TRUE(contains(running, server.pid()));
+    EXPECT_TRUE(contains(running, program.pid()));
+    if (desktop.group() != 0) {
+      EXPECT_TRUE(contains(running, desktop.group()));
+    }
+    std::printf("%s: %zu processes running\n", GetParam().name, running.size());
+
+    if (GetParam().cutShort) {
+      if (desktop.group() != 0) {
+        kill(-desktop.group(), SIGKILL);
+      }
+      kill(-program.group(), SIGKILL);
+    } else {
+      desktop.pointInto(window);
+      tapKey(desktop.inputDisplay(), XK_q);
+      EXPECT_EQ(program.waitForExit(Millis(10000)), expected::exitStatusOfQ);
+    }
+  }
+
+  EXPECT_EQ(descendants(), std::vector<pid_t>{}) << "processes left running";
+  for (const std::string& file : files) {
+    EXPECT_FALSE(std::filesystem::exists(file)) << file << " was left behind";
+  }
+  // Another test may take a display as soon as it is free: only a lock
+  // still naming the server that ended is a leftover.
+  for (const auto& [number, owner] : displays) {
+    EXPECT_NE(displayOwner(number), owner) << "the lock of :" << number << " was left behind";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    EXPECT_TRUE(!std::filesystem::exists(socket) || displayOwner(number) != 0)
+        << socket << " was left behind";
+  }
+}
+
+std::string nameOf(const testing::TestParamInfo<Case>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, CleanupTest, testing::ValuesIn(cases), nameOf);
+
+}  // namespace
