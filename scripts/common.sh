@@ -30,27 +30,42 @@ install_packages() {
 build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri scdoc)
 # What a private X server with Mesa's software renderer needs.
 display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri)
+# What configuring the tests needs, besides building the program.
+test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev valgrind desktop-file-utils)
 
 # Starts Xvfb on the first free display and exports DISPLAY for it. The
-# server ends with the calling shell.
+# server ends with the calling shell. It is given the number rather than left
+# to find one (-displayfd), because only then does it lock the display, and
+# X servers that go by the locks, such as a compositor's, stay off it.
 start_private_display() {
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  local tries=0
-  while [ ! -s "$number_file" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "Xvfb did not start" >&2
-      return 1
+  local number
+  for ((number = 0; number < 1000; number++)); do
+    local lock=/tmp/.X$number-lock
+    if [ -e "$lock" ] && kill -0 "$(cat "$lock" 2>/dev/null)" 2>/dev/null; then
+      continue
     fi
-    sleep 0.1
+    [ -e "/tmp/.X11-unix/X$number" ] && [ ! -e "$lock" ] && continue
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    # Ready once it holds the lock and listens; gone if the display was taken.
+    local tries=0
+    while kill -0 "$xvfb_pid" 2>/dev/null; do
+      if [ "$(cat "$lock" 2>/dev/null)" -eq "$xvfb_pid" ] 2>/dev/null &&
+        [ -S "/tmp/.X11-unix/X$number" ]; then
+        export DISPLAY=":$number" LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+        return 0
+      fi
+      tries=$((tries + 1))
+      if [ "$tries" -gt 300 ]; then
+        echo "Xvfb did not start on :$number" >&2
+        return 1
+      fi
+      sleep 0.1
+    done
   done
-  export DISPLAY=":$(head -n 1 "$number_file")"
-  rm -f "$number_file"
-  export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+  echo "no free X display for Xvfb" >&2
+  return 1
 }
 
 program_title="Quorvane, Ver. 1, Sept 1, 2003, Tamberlin"

@@ -180,7 +180,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Stack& stack = GetParam();
   std::unique_ptr<Program> program = start(true);
   const Window window = findWindow(display(), programTitle, Millis(60000));
-  ASSERT_NE(window, 0u) << program->errorOutput();
+  ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
   const WindowGeometry client = geometryOf(display(), window);
@@ -278,7 +278,7 @@ class WindowManagerTest : public StackTest {};
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
   std::unique_ptr<Program> program = start(false);
   const Window window = findWindow(display(), programTitle, Millis(60000));
-  ASSERT_NE(window, 0u) << program->errorOutput();
+  ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
 
   const auto closing = std::chrono::steady_clock::now();

@@ -232,7 +232,7 @@ void Desktop::end() {
   // service writes its settings there as it ends.
   if (!processes_.empty()) {
     const pid_t weston = processes_.front()->pid();
-    endProcessGroup(processes_.front()->group(), endTimeout);
+    processes_.front()->end(endTimeout);
     // Killed, weston leaves its X server's lock and socket behind.
     removeDisplayFiles(westonDisplay_, weston);
   }
@@ -246,6 +246,14 @@ Environment Desktop::clientEnvironment() const {
     environment["XDG_RUNTIME_DIR"] = home_ + "/runtime";
   }
   return environment;
+}
+
+std::string Desktop::errorOutput() const {
+  std::string text;
+  for (const std::unique_ptr<Program>& process : processes_) {
+    text += process->errorOutput();
+  }
+  return text;
 }
 
 pid_t Desktop::group() const { return processes_.empty() ? 0 : processes_.front()->group(); }

@@ -38,6 +38,9 @@ class Desktop {
   // start (a bus's services, a compositor's X server and clients), for a
   // watchdog to end.
   pid_t group() const;
+  // What the desktop's processes wrote to their standard error, for a
+  // failure message.
+  std::string errorOutput() const;
 
   // Moves the pointer of the seat into the middle of a client's window.
   void pointInto(Window window) const;

@@ -186,11 +186,15 @@ Program::Program(const std::vector<std::string>& command, const Environment& env
 }
 
 Program::~Program() {
+  // Only ids still in use are signalled: a process reaped, or a group left
+  // empty, frees its id for any other process to take.
   if (group_ == pid_) {
-    // Whatever the program started goes with it.
-    kill(-group_, SIGKILL);
-    endProcessGroup(group_, Millis(0));
-  } else if (!ended_) {
+    if (running() || groupAlive(group_)) {
+      // Whatever the program started goes with it.
+      kill(-group_, SIGKILL);
+      endProcessGroup(group_, Millis(0));
+    }
+  } else if (running()) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -209,7 +213,9 @@ bool Program::running() {
 }
 
 void Program::end(Millis grace) {
-  endProcessGroup(group_, grace);
+  if (running() || groupAlive(group_)) {
+    endProcessGroup(group_, grace);
+  }
   running();
 }
 

@@ -57,7 +57,8 @@ class Program {
   // The exit status, or -1 if the program has not ended within the timeout
   // or ended by a signal.
   int waitForExit(Millis timeout);
-  // Ends the program's group as endProcessGroup does, then reaps the program.
+  // Ends the program's group as endProcessGroup does, if anything of it is
+  // left, and reaps the program.
   void end(Millis grace = Millis(5000));
   std::string errorOutput() const;
   const std::string& errorPath() const { return errorPath_; }
