@@ -1,7 +1,6 @@
 // Window managers and a Wayland compositor, started for a test.
 #include "support/desktop.h"
 
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -34,30 +33,22 @@ bool redirectsTheRoot(Display* display) {
   return (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// A window manager that follows the desktop conventions announces itself
-// once it has started, on the root's _NET_SUPPORTING_WM_CHECK, which names a
-// window of its own that names itself the same way.
-bool announcedItself(Display* display) {
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-  const auto checkWindow = [&](Window window) -> Window {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    Window named = 0;
-    if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data != nullptr) {
-      if (type == XA_WINDOW && format == 32 && count == 1) {
-        named = *reinterpret_cast<Window*>(data);
-      }
-      XFree(data);
-    }
-    return named;
-  };
-  const Window own = checkWindow(DefaultRootWindow(display));
-  return own != 0 && checkWindow(own) == own;
+// Whether the window manager frames a window of the test's own within
+// `timeout`. A manager that has just taken the screen may still be starting
+// up, and openbox, on a machine where it has never run, misses a window
+// mapped meanwhile: the window stays unmapped for good. One that has framed
+// a window is past that.
+bool framesANewWindow(Display* display, Millis timeout) {
+  const Window root = DefaultRootWindow(display);
+  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+  XStoreName(display, probe, "readiness probe");
+  XMapWindow(display, probe);
+  XSync(display, False);
+  const bool framed = waitUntil(
+      [&] { return parentOf(display, probe) != root && isViewable(display, probe); }, timeout);
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return framed;
 }
 
 // twm places a window without a position by hand, grabbing the server until
@@ -117,7 +108,7 @@ Desktop::Desktop(const XServer& server, Shell shell)
         break;
       case Shell::openbox:
         start({"openbox", "--sm-disable"}, environment);
-        waitForWindowManager(server_.display(), true);
+        waitForWindowManager(server_.display());
         break;
       case Shell::xfwm4: {
         // xfwm4 reads its settings over D-Bus and exits without a session
@@ -130,14 +121,14 @@ Desktop::Desktop(const XServer& server, Shell shell)
         Environment withBus = environment;
         withBus["DBUS_SESSION_BUS_ADDRESS"] = bus;
         start({"xfwm4", "--compositor=off"}, withBus);
-        waitForWindowManager(server_.display(), true);
+        waitForWindowManager(server_.display());
         break;
       }
       case Shell::twm: {
         const std::string rc = home_ + "/twmrc";
         std::ofstream(rc) << twmConfiguration;
         start({"twm", "-f", rc}, environment);
-        waitForWindowManager(server_.display(), false);
+        waitForWindowManager(server_.display());
         break;
       }
       case Shell::weston:
@@ -155,13 +146,13 @@ void Desktop::start(const std::vector<std::string>& command, const Environment& 
   processes_.push_back(std::make_unique<Program>(command, environment, std::string(), group));
 }
 
-void Desktop::waitForWindowManager(Display* display, bool announced) {
+void Desktop::waitForWindowManager(Display* display) {
+  // Each try maps a new window, in case the one before was missed.
   const auto ready = [&] {
-    return redirectsTheRoot(display) && (!announced || announcedItself(display));
+    return redirectsTheRoot(display) && framesANewWindow(display, Millis(2000));
   };
   if (!waitUntil(ready, startTimeout)) {
-    throw std::runtime_error("the window manager did not start: " +
-                             processes_.back()->errorOutput());
+    throw std::runtime_error("the window manager did not start: " + errorOutput());
   }
 }
 
@@ -212,7 +203,7 @@ void Desktop::startWeston(Environment environment) {
   // exit on the spot as Xlib would.
   XSetIOErrorExitHandler(
       client_, [](Display*, void*) {}, nullptr);
-  waitForWindowManager(client_, true);
+  waitForWindowManager(client_);
   // Weston's is the only window on the Xvfb.
   waitUntil([&] { return (westonWindow_ = firstViewableTopLevel(server_.display())) != 0; },
             startTimeout);

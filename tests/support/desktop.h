@@ -60,7 +60,8 @@ class Desktop {
   // Starts one of the desktop's processes, in the desktop's process group.
   void start(const std::vector<std::string>& command, const Environment& environment);
   void startWeston(Environment environment);
-  void waitForWindowManager(Display* display, bool announced);
+  // Waits until the window manager on `display` manages new windows.
+  void waitForWindowManager(Display* display);
 
   const XServer& server_;
   Shell shell_;
