@@ -32,8 +32,8 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 // ends; weston starts its X server and clients of its own, and locks a
 // display for them.
 const Case cases[] = {
-    {"Xvfb", Shell::none, false},   {"XvfbCutShort", Shell::none, true},
-    {"Xfwm4", Shell::xfwm4, false}, {"Xfwm4CutShort", Shell::xfwm4, true},
+    {"Xvfb", Shell::none, false},     {"XvfbCutShort", Shell::none, true},
+    {"Xfwm4", Shell::xfwm4, false},   {"Xfwm4CutShort", Shell::xfwm4, true},
     {"Weston", Shell::weston, false}, {"WestonCutShort", Shell::weston, true},
 };
 

@@ -146,7 +146,7 @@ void Desktop::start(const std::vector<std::string>& command, const Environment& 
   processes_.push_back(std::make_unique<Program>(command, environment, std::string(), group));
 }
 
-void Desktop::waitForWindowManager(Display* display) {
+void Desktop::waitForWindowManager(Display* display) const {
   // Each try maps a new window, in case the one before was missed.
   const auto ready = [&] {
     return redirectsTheRoot(display) && framesANewWindow(display, Millis(2000));

@@ -61,7 +61,7 @@ class Desktop {
   void start(const std::vector<std::string>& command, const Environment& environment);
   void startWeston(Environment environment);
   // Waits until the window manager on `display` manages new windows.
-  void waitForWindowManager(Display* display);
+  void waitForWindowManager(Display* display) const;
 
   const XServer& server_;
   Shell shell_;
@@ -71,5 +71,5 @@ class Desktop {
   Display* client_ = nullptr;
   std::string waylandSocket_;
   Window westonWindow_ = 0;  // on the Xvfb, showing the compositor's output
-  int westonDisplay_ = -1;  // the number of the compositor's X server
+  int westonDisplay_ = -1;   // the number of the compositor's X server
 };

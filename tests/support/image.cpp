@@ -4,8 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
-#include <map>
 #include <iomanip>
+#include <map>
 #include <sstream>
 
 #include "support/x_server.h"
@@ -99,8 +99,7 @@ testing::AssertionResult sameImage(const char* actualText, const char* expectedT
   }
   const int x = int(first % size_t(actual.width));
   const int y = int(first / size_t(actual.width));
-  return failure << differing << " of " << actual.pixels.size()
-                 << " pixels differ, the first at (" << x << ", " << y << "): "
-                 << colourName(actual.at(x, y)) << " where " << colourName(expected.at(x, y))
-                 << " was expected";
+  return failure << differing << " of " << actual.pixels.size() << " pixels differ, the first at ("
+                 << x << ", " << y << "): " << colourName(actual.at(x, y)) << " where "
+                 << colourName(expected.at(x, y)) << " was expected";
 }

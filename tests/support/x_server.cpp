@@ -149,9 +149,9 @@ XServer::XServer() {
       continue;
     }
     name_ = ":" + std::to_string(number);
-    pid_ = startProcess({XVFB_EXECUTABLE, name_, "-screen", "0", "1280x1024x24", "-nolisten",
-                         "tcp", "-noreset"},
-                        {}, &quietOutput());
+    pid_ = startProcess(
+        {XVFB_EXECUTABLE, name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        {}, &quietOutput());
     // It compiles its keyboard map before it listens, which takes a while
     // on a busy machine.
     bool gone = false;
