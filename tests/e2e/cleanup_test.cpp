@@ -64,7 +64,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
     }
     Program program(programCommand(), environment);
     files.push_back(program.errorPath());
-    const Window window = findWindow(desktop.clientDisplay(), programTitle, Millis(60000));
+    const Window window = findWindow(desktop.clientDisplay(), programTitle, windowTimeout);
     ASSERT_NE(window, 0u) << program.errorOutput();
     ASSERT_TRUE(frameShown(desktop.clientDisplay(), window)) << "no frame shown";
 

@@ -29,7 +29,7 @@ TEST_F(MemcheckTest, RunsCleanForAFewHundredFrames) {
       // the suppression can match.
       "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
   Program program(programCommand({}, memcheck), environment);
-  const Window window = findWindow(server.display(), programTitle, Millis(60000));
+  const Window window = findWindow(server.display(), programTitle, windowTimeout);
   ASSERT_NE(window, 0u) << program.errorOutput();
   pointInto(server.display(), window);
 

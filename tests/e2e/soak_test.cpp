@@ -24,7 +24,7 @@ class SoakTest : public testing::Test {
     Environment environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
     program_ = std::make_unique<Program>(programCommand(), environment);
-    window_ = findWindow(display(), programTitle, Millis(15000));
+    window_ = findWindow(display(), programTitle, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
   }

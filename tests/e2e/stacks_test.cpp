@@ -179,7 +179,7 @@ class StackTest : public testing::TestWithParam<Stack> {
 TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Stack& stack = GetParam();
   std::unique_ptr<Program> program = start(true);
-  const Window window = findWindow(display(), programTitle, Millis(60000));
+  const Window window = findWindow(display(), programTitle, windowTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
@@ -277,7 +277,7 @@ class WindowManagerTest : public StackTest {};
 
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
   std::unique_ptr<Program> program = start(false);
-  const Window window = findWindow(display(), programTitle, Millis(60000));
+  const Window window = findWindow(display(), programTitle, windowTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
 

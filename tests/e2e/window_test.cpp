@@ -33,7 +33,7 @@ class WindowTest : public testing::Test {
       environment[key] = value;
     }
     program_ = std::make_unique<Program>(programCommand(arguments), environment);
-    window_ = findWindow(display(), programTitle, Millis(15000));
+    window_ = findWindow(display(), programTitle, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
     ASSERT_TRUE(frameShown(display(), window_)) << "no frame shown";
@@ -283,8 +283,9 @@ TEST_P(FailsToStartTest, ReportsAndExitsPromptly) {
         *c.display != '\0' ? std::optional<std::string>(c.display) : std::nullopt;
   }
   Program program(programCommand(c.arguments), environment);
-  const int status = program.waitForExit(Millis(3000));
-  EXPECT_GT(status, 0) << "-1: still running after 3 s, or killed by a signal";
+  // Long enough for a sanitized start on a busy machine; a hang never ends.
+  const int status = program.waitForExit(Millis(10000));
+  EXPECT_GT(status, 0) << "-1: still running after 10 s, or killed by a signal";
   EXPECT_NE(program.errorOutput().find(c.message), std::string::npos) << program.errorOutput();
 }
 

@@ -10,6 +10,10 @@
 
 // The title of the real program's window.
 inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+// How long the program's window may take to show. A sanitized build on a
+// busy two-core machine with cold caches takes seconds; a minute means it
+// never will.
+inline constexpr Millis windowTimeout(60000);
 
 // The command that runs the real program with these arguments, through
 // `wrapper` (such as valgrind) if one is given.
