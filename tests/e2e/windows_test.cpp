@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/keysym.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -38,8 +39,32 @@ class WindowsTest : public testing::Test {
   static void TearDownTestSuite() {
     Program stop({WINE_SERVER, "--kill"}, wineEnvironment());
     stop.waitForExit(wineTimeout);
+    removeServerFolder();
     delete server_;
     server_ = nullptr;
+  }
+
+  // wineserver keeps its socket and lock in /tmp, in a folder named after
+  // the prefix's device and inode, inside a folder of its own, and leaves
+  // them when it ends: only this prefix's are removed.
+  static void removeServerFolder() {
+    struct stat prefix {};
+    if (stat((wineRoot() / "prefix").c_str(), &prefix) != 0) {
+      return;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx",
+                  static_cast<unsigned long long>(prefix.st_dev),
+                  static_cast<unsigned long long>(prefix.st_ino));
+    for (const auto& entry : fs::directory_iterator("/tmp")) {
+      const std::string folder = entry.path().filename().string();
+      if ((folder.rfind("wine-", 0) == 0 || folder.rfind(".wine-", 0) == 0) &&
+          fs::exists(entry.path() / name)) {
+        fs::remove_all(entry.path() / name);
+        std::error_code notEmpty;
+        fs::remove(entry.path(), notEmpty);
+      }
+    }
   }
 
   static fs::path wineRoot() { return fs::path(WINE_ROOT); }
