@@ -7,7 +7,7 @@ cmake_policy(SET CMP0072 NEW)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(GLUT REQUIRED)
 add_library(quorvane_toolkit_headers INTERFACE)
-target_include_directories(quorvane_toolkit_headers INTERFACE
+target_include_directories(quorvane_toolkit_headers SYSTEM INTERFACE
                            $<TARGET_PROPERTY:GLUT::GLUT,INTERFACE_INCLUDE_DIRECTORIES>)
 add_library(quorvane_toolkit INTERFACE)
 target_link_libraries(quorvane_toolkit INTERFACE OpenGL::GL GLUT::GLUT)
@@ -51,6 +51,20 @@ about 50 frames a second. The space bar steps one frame, \"a\" pauses and\n\
 resumes, \"q\" quits.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # Debian's name for the architecture, and the libraries to look for
+  # dependencies in: those of the unpacked packages built against, not this
+  # machine's. scripts/arm64 gives dpkg-shlibdeps a database of those
+  # packages, so that it tells which package each library comes from.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  else()
+    message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  # One folder: CPack passes a list of them to dpkg-shlibdeps as one word.
+  list(GET CMAKE_FIND_ROOT_PATH 0 root)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${root}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

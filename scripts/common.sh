@@ -68,6 +68,30 @@ start_private_display() {
   return 1
 }
 
+# Fails unless the Debian package given holds exactly the program's files.
+check_package_contents() {
+  local id=org.quorvane.Quorvane size expected
+  expected=(
+    ./usr/bin/quorvane
+    ./usr/share/applications/$id.desktop
+    ./usr/share/doc/quorvane/changelog.gz
+    ./usr/share/doc/quorvane/copyright
+  )
+  for size in 16 24 32 48 64 128 256; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+  done
+  expected+=(
+    ./usr/share/icons/hicolor/scalable/apps/$id.svg
+    ./usr/share/man/man1/quorvane.1.gz
+    ./usr/share/metainfo/$id.metainfo.xml
+  )
+  if ! diff <(printf '%s\n' "${expected[@]}" | sort) \
+    <(dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { print $6 }' | sort); then
+    echo "the package holds other files than expected (< expected, > found)" >&2
+    return 1
+  fi
+}
+
 program_title="Quorvane, Ver. 1, Sept 1, 2003, Tamberlin"
 
 # Prints the id of the program's window once it shows, or fails after 10 s.
