@@ -31,7 +31,35 @@ struct Stack {
   // What the program's own context must report as its renderer: Mesa falls
   // back to llvmpipe silently when a driver cannot serve.
   const char* renderer;
+  // The processor the arm64 build runs on under emulation, or none for this
+  // machine's own build.
+  const char* emulatedCpu = nullptr;
 };
+
+// The program's command and frame probe for a stack: this machine's build,
+// or the arm64 package's program, from a root of the package and its
+// Depends alone, under qemu-user.
+std::vector<std::string> commandFor(const Stack& stack) {
+#ifdef QUORVANE_ARM64_ROOT
+  if (stack.emulatedCpu != nullptr) {
+    return {QEMU_AARCH64,        "-L",
+            QUORVANE_ARM64_ROOT, "-cpu",
+            stack.emulatedCpu,   QUORVANE_ARM64_ROOT "/usr/bin/quorvane"};
+  }
+#endif
+  static_cast<void>(stack);
+  return programCommand();
+}
+
+std::string probeFor(const Stack& stack) {
+#ifdef QUORVANE_ARM64_ROOT
+  if (stack.emulatedCpu != nullptr) {
+    return QUORVANE_ARM64_PROBE;
+  }
+#endif
+  static_cast<void>(stack);
+  return frameProbeLibrary();
+}
 
 // Names the case in test output, in place of its bytes.
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
@@ -51,6 +79,13 @@ const Stack windowManagers[] = {
     {"Openbox", Shell::openbox, {}, "llvmpipe"},
     {"Xfwm4", Shell::xfwm4, {}, "llvmpipe"},
     {"Twm", Shell::twm, {}, "llvmpipe"},
+};
+
+// The arm64 build in the Xvfb, on the cores of the Raspberry Pi 3, 4 and 5.
+[[maybe_unused]] const Stack arm64Boards[] = {
+    {"CortexA53", Shell::none, {}, "llvmpipe", "cortex-a53"},
+    {"CortexA72", Shell::none, {}, "llvmpipe", "cortex-a72"},
+    {"CortexA76", Shell::none, {}, "llvmpipe", "cortex-a76"},
 };
 
 // Weston nested in the Xvfb, the program a client of its X server.
@@ -127,7 +162,7 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   Environment environment(bool probed) const {
     Environment environment =
-        environmentFor(server_, probed ? std::vector<std::string>{frameProbeLibrary()}
+        environmentFor(server_, probed ? std::vector<std::string>{probeFor(GetParam())}
                                        : std::vector<std::string>{});
     for (const auto& [key, value] : desktop_->clientEnvironment()) {
       environment[key] = value;
@@ -142,7 +177,7 @@ class StackTest : public testing::TestWithParam<Stack> {
   }
 
   std::unique_ptr<Program> start(bool probed) {
-    auto program = std::make_unique<Program>(programCommand(), environment(probed));
+    auto program = std::make_unique<Program>(commandFor(GetParam()), environment(probed));
     watchdog_.guard(program->group());
     return program;
   }
@@ -295,6 +330,9 @@ std::string nameOf(const testing::TestParamInfo<Stack>& testCase) { return testC
 INSTANTIATE_TEST_SUITE_P(Drivers, StackTest, testing::ValuesIn(drivers), nameOf);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest, testing::ValuesIn(windowManagers), nameOf);
 INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(compositors), nameOf);
+#ifdef QUORVANE_ARM64_ROOT
+INSTANTIATE_TEST_SUITE_P(Arm64, StackTest, testing::ValuesIn(arm64Boards), nameOf);
+#endif
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest, testing::ValuesIn(windowManagers),
                          nameOf);
 
