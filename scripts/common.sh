@@ -47,7 +47,8 @@ start_private_display() {
     [ -e "/tmp/.X11-unix/X$number" ] && [ ! -e "$lock" ] && continue
     Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    # Waited for, so that it has removed its lock when the script ends.
+    trap 'kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; true' EXIT
     # Ready once it holds the lock and listens; gone if the display was taken.
     local tries=0
     while kill -0 "$xvfb_pid" 2>/dev/null; do
