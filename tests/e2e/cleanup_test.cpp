@@ -96,7 +96,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
   // still naming the server that ended is a leftover.
   for (const auto& [number, owner] : displays) {
     EXPECT_NE(displayOwner(number), owner) << "the lock of :" << number << " was left behind";
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string socket = displaySocketPath(number);
     EXPECT_TRUE(!std::filesystem::exists(socket) || displayOwner(number) != 0)
         << socket << " was left behind";
   }

@@ -124,7 +124,10 @@ pid_t startProcess(const std::vector<std::string>& command, const Environment& c
   return pid;
 }
 
-bool groupAlive(pid_t group) { return kill(-group, 0) == 0 || errno != ESRCH; }
+// EPERM: it exists, but belongs to another user.
+bool processExists(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+bool groupAlive(pid_t group) { return processExists(-group); }
 
 void endProcessGroup(pid_t group, Millis grace) {
   if (group <= 0) {

@@ -31,7 +31,10 @@ pid_t startProcess(const std::vector<std::string>& command, const Environment& c
 // their locks and sockets, then SIGKILL for whatever is left after `grace`.
 // Returns once no process of the group is left, zombies reaped.
 void endProcessGroup(pid_t group, Millis grace);
-// Whether any process, zombies aside, is in the group.
+// Whether a process with this id exists, a zombie not yet reaped included;
+// a negative id asks for the process group -id.
+bool processExists(pid_t pid);
+// Whether any process, a zombie not yet reaped included, is in the group.
 bool groupAlive(pid_t group);
 // The processes that this one started, and their children in turn, that are
 // still running.

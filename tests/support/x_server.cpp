@@ -49,21 +49,34 @@ void ignoreErrorsOfVanishedWindows() {
   });
 }
 
+namespace {
+
+// A Unix socket address for `path`, in the file system or in the abstract
+// namespace, where the name starts with a zero byte and is no file.
+struct SocketAddress {
+  SocketAddress(const std::string& path, bool abstract) {
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
+  }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+
+  sockaddr_un address{};
+  socklen_t length = 0;
+};
+
+}  // namespace
+
 DisplayChoice::DisplayChoice() {
   socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket_ < 0) {
     throw std::runtime_error("cannot make a socket");
   }
-  // The leading zero puts the name in the abstract namespace.
-  constexpr char name[] = "\0quorvane-x-display-choice";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, name, sizeof name - 1);
-  const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name - 1);
+  const SocketAddress name("quorvane-x-display-choice", true);
   // Another server's start holds it for a few seconds at most, a little
   // more on a busy machine; a minute means a holder is stuck.
-  if (!waitUntil([&] { return bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0; },
-                 Millis(60000))) {
+  if (!waitUntil([&] { return bind(socket_, name.get(), name.length) == 0; }, Millis(60000))) {
     close(socket_);
     throw std::runtime_error("another X server has been choosing its display for a minute");
   }
@@ -80,8 +93,9 @@ int displayNumber(const std::string& name) {
 
 namespace {
 std::string lockPath(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
-std::string socketPath(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 }  // namespace
+
+std::string displaySocketPath(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
 pid_t displayOwner(int number) {
   // The lock holds the owner's pid as ten characters and a newline.
@@ -90,7 +104,7 @@ pid_t displayOwner(int number) {
 
 void removeDisplayFiles(int number, pid_t owner) {
   if (number >= 0 && owner > 0 && displayOwner(number) == owner) {
-    unlink(socketPath(number).c_str());
+    unlink(displaySocketPath(number).c_str());
     unlink(lockPath(number).c_str());
   }
 }
@@ -101,12 +115,8 @@ namespace {
 // abstract namespace, as X servers on Linux listen on both.
 bool listening(const std::string& path, bool abstract) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const size_t offset = abstract ? 1 : 0;
-  std::memcpy(address.sun_path + offset, path.data(), path.size());
-  const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
-  const bool answered = connect(probe, reinterpret_cast<sockaddr*>(&address), length) == 0;
+  const SocketAddress address(path, abstract);
+  const bool answered = connect(probe, address.get(), address.length) == 0;
   close(probe);
   return answered;
 }
@@ -115,10 +125,11 @@ bool listening(const std::string& path, bool abstract) {
 // locked or not, listens on its sockets.
 bool displayFree(int number) {
   const pid_t owner = displayOwner(number);
-  if (owner > 0 && (kill(owner, 0) == 0 || errno != ESRCH)) {
+  if (owner > 0 && processExists(owner)) {
     return false;
   }
-  return !listening(socketPath(number), true) && !listening(socketPath(number), false);
+  const std::string socket = displaySocketPath(number);
+  return !listening(socket, true) && !listening(socket, false);
 }
 
 // Standard output and error to /dev/null, for the servers.

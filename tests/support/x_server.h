@@ -36,6 +36,9 @@ class DisplayChoice {
 
 // The X display number in a name such as ":3", or -1.
 int displayNumber(const std::string& name);
+// Where an X server on the display listens, in /tmp (and, on Linux, at the
+// same name in the abstract namespace).
+std::string displaySocketPath(int number);
 // The process named in the display's lock file, or 0 if there is none.
 pid_t displayOwner(int number);
 // Removes the display's lock file and socket if `owner`, a server that has
