@@ -1,0 +1,329 @@
+// What the page's tests share: the site served on loopback, a private X
+// server, the browsers as the tests start them, and reading the figure back
+// from a screenshot of the canvas.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { PNG } from 'pngjs';
+
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/web/site');
+// The desktop program's picture at a given frame (tests/web/desktop_frame.cpp).
+export const desktopFrame = process.env.QUORVANE_DESKTOP_FRAME ??
+  path.join(sourceDir, 'build/test/tests/desktop_frame');
+
+export const title = 'Quorvane, Ver. 1, Sept 1, 2003, Tamberlin';
+
+// Everything the browsers write goes to one folder, removed at the end.
+export function privateFolder() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-web-'));
+  return { folder, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
+}
+
+// The site's own files, and nothing else, on an ephemeral loopback port.
+export async function serveSite() {
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                  '.wasm': 'application/wasm', '.svg': 'image/svg+xml' };
+  const files = new Map(fs.readdirSync(siteDir).map((name) => ['/' + name, name]));
+  files.set('/', 'index.html');
+  const server = http.createServer((request, response) => {
+    const name = files.get(new URL(request.url, 'http://localhost').pathname);
+    if (!name) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream' });
+    fs.createReadStream(path.join(siteDir, name)).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
+}
+
+function lockOwner(number) {
+  try {
+    const pid = Number(fs.readFileSync(`/tmp/.X${number}-lock`, 'utf8').trim());
+    process.kill(pid, 0);
+    return pid;
+  } catch {
+    return 0;
+  }
+}
+
+// Xvfb on a display that no live server holds, given its number so that it
+// takes the display's lock; in a process group of its own, ended by its id.
+export async function startXvfb() {
+  for (let number = 90; number < 1000; number++) {
+    if (lockOwner(number) || fs.existsSync(`/tmp/.X11-unix/X${number}`)) continue;
+    const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                         { detached: true, stdio: 'ignore' });
+    const exited = new Promise((resolve) => server.once('exit', resolve));
+    for (let tries = 0; tries < 300 && server.exitCode === null; tries++) {
+      if (lockOwner(number) === server.pid && fs.existsSync(`/tmp/.X11-unix/X${number}`)) {
+        return {
+          display: `:${number}`,
+          stop: async () => {
+            endGroup(server.pid);
+            await exited;
+          },
+        };
+      }
+      await sleep(100);
+    }
+    endGroup(server.pid);
+    await exited;
+  }
+  throw new Error('no free X display for Xvfb');
+}
+
+function endGroup(pid, signal = 'SIGKILL') {
+  try {
+    process.kill(-pid, signal);
+  } catch {
+    // Already gone.
+  }
+}
+
+// How each browser is started for a given renderer.
+export const setups = [
+  {
+    name: 'Chromium on SwiftShader',
+    renderer: /SwiftShader/,
+    launch: { browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
+              args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] },
+  },
+  {
+    name: 'Chromium on ANGLE with llvmpipe',
+    renderer: /llvmpipe/,
+    needsDisplay: true,
+    // Headless Chromium has no OpenGL of the system's; on the X server it does.
+    launch: { browser: 'chrome', executablePath: '/usr/bin/chromium', headless: false,
+              args: ['--use-angle=gl', '--ignore-gpu-blocklist'] },
+    matchesDesktop: true,
+  },
+  {
+    name: 'Firefox on llvmpipe',
+    renderer: /llvmpipe/,
+    // Without a display Firefox has no WebGL, even headless.
+    needsDisplay: true,
+    launch: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true },
+  },
+];
+
+export async function launchBrowser(setup, { display, folder }) {
+  const env = { ...process.env, HOME: folder, TMPDIR: folder, XDG_RUNTIME_DIR: folder,
+                LIBGL_ALWAYS_SOFTWARE: '1', GALLIUM_DRIVER: 'llvmpipe' };
+  if (display) env.DISPLAY = display;
+  else delete env.DISPLAY;
+  const args = [...(setup.launch.args ?? [])];
+  if (setup.launch.browser === 'chrome' && process.getuid() === 0) args.push('--no-sandbox');
+  // The profile folder is made under TMPDIR as the browser is launched.
+  const savedTmp = process.env.TMPDIR;
+  process.env.TMPDIR = folder;
+  try {
+    const browser = await puppeteer.launch({ ...setup.launch, args, env,
+                                             defaultViewport: { width: 800, height: 700 } });
+    const pid = browser.process()?.pid;
+    return {
+      browser,
+      close: async () => {
+        await browser.close().catch(() => {});
+        if (pid) endGroup(pid);
+      },
+    };
+  } finally {
+    if (savedTmp === undefined) delete process.env.TMPDIR;
+    else process.env.TMPDIR = savedTmp;
+  }
+}
+
+// Opens the page with the frames counted from outside: every frame begins
+// with a clear, so the page's clears are its frames. Page errors and
+// console errors are collected.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
+  });
+  await page.evaluateOnNewDocument(() => {
+    window.quorvaneFrames = [];
+    for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+      if (!context) continue;
+      const clear = context.prototype.clear;
+      context.prototype.clear = function (mask) {
+        window.quorvaneFrames.push(performance.now());
+        return clear.call(this, mask);
+      };
+    }
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.quorvaneFrames.length > 0, { timeout: 30000 });
+  return { page, errors };
+}
+
+export const framesDrawn = (page) => page.evaluate(() => window.quorvaneFrames.length);
+
+// The frame count once it has held still for a while longer than a frame.
+export async function settledFrames(page) {
+  let count = await framesDrawn(page);
+  for (;;) {
+    await sleep(150);
+    const now = await framesDrawn(page);
+    if (now === count) return count;
+    count = now;
+  }
+}
+
+export async function press(page, key) {
+  await page.keyboard.press(key);
+  // A round trip, so that the key's frame, if any, has been drawn.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+}
+
+// The canvas as shown, as a picture of 0xRRGGBB pixels.
+export async function screenshot(page) {
+  const canvas = await page.$('canvas');
+  const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  const pixels = new Uint32Array(png.width * png.height);
+  for (let i = 0; i < pixels.length; i++) {
+    pixels[i] = (png.data[4 * i] << 16) | (png.data[4 * i + 1] << 8) | png.data[4 * i + 2];
+  }
+  return { width: png.width, height: png.height, pixels };
+}
+
+export function readPpm(file) {
+  const data = fs.readFileSync(file);
+  const header = data.subarray(0, 32).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  const [, width, height] = header.map(Number);
+  const pixels = new Uint32Array(width * height);
+  for (let i = 0, at = header[0].length; i < pixels.length; i++, at += 3) {
+    pixels[i] = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+  }
+  return { width, height, pixels };
+}
+
+// The desktop program's picture after the given number of frames.
+export function desktopPicture(frames, folder) {
+  const file = path.join(folder, `desktop-${frames}.ppm`);
+  execFileSync(desktopFrame, [String(frames), file], { stdio: ['ignore', 'ignore', 'inherit'],
+                                                       timeout: 120000 });
+  const picture = readPpm(file);
+  fs.rmSync(file);
+  return picture;
+}
+
+export const colours = { white: 0xffffff, black: 0x000000, red: 0xff0000, yellow: 0xffff00 };
+const colourNames = new Map(Object.entries(colours).map(([name, value]) => [value, name]));
+export const colourName = (pixel) => colourNames.get(pixel) ?? `#${pixel.toString(16).padStart(6, '0')}`;
+
+export const at = (picture, x, y) => picture.pixels[y * picture.width + x];
+
+export function countOtherColours(picture) {
+  return picture.pixels.filter((pixel) => !colourNames.has(pixel)).length;
+}
+
+// What is wrong with the red border along the four edges, or '' if each is
+// red but where the trace or ball touches it.
+export function borderFault(picture) {
+  const { width: w, height: h } = picture;
+  const edges = [['top', 0, 0, 1, 0, w], ['bottom', 0, h - 1, 1, 0, w],
+                 ['left', 0, 0, 0, 1, h], ['right', w - 1, 0, 0, 1, h]];
+  const faults = [];
+  for (const [name, x, y, dx, dy, length] of edges) {
+    let redPixels = 0;
+    let others = 0;
+    for (let i = 0; i < length; i++) {
+      const pixel = at(picture, x + i * dx, y + i * dy);
+      redPixels += pixel === colours.red;
+      others += pixel !== colours.red && pixel !== colours.black && pixel !== colours.yellow;
+    }
+    if (others > 0 || redPixels <= length * 0.8) {
+      faults.push(`${name} edge: ${redPixels} of ${length} red, ${others} of no colour of the figure`);
+    }
+  }
+  return faults.join('; ');
+}
+
+// The program's figure: the phase of the frame drawn last after `frames`
+// frames, its samples, taken by repeated addition as the program does, and
+// where a curve parameter falls in the canvas, in pixels with y down.
+const phaseStep = 0.02;
+export function samplesOfFrame(frames) {
+  let phase = 0;
+  for (let i = 1; i < frames; i++) phase += phaseStep;
+  const samples = [];
+  for (let i = 0, s = phase; i < 80; i++, s += phaseStep) samples.push(s);
+  return samples;
+}
+export const curvePoint = (s, width = 640, height = 480) => ({
+  x: ((Math.cos(5 * s) * 4 + 4) / 8) * width,
+  y: ((3 - Math.sin(3 * s) * 3) / 6) * height,
+});
+export const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
+
+export function findBall(picture) {
+  let area = 0, sumX = 0, sumY = 0, left = Infinity, right = -1, top = Infinity, bottom = -1;
+  for (let y = 0; y < picture.height; y++) {
+    for (let x = 0; x < picture.width; x++) {
+      if (at(picture, x, y) !== colours.yellow) continue;
+      area++;
+      sumX += x + 0.5;
+      sumY += y + 0.5;
+      left = Math.min(left, x); right = Math.max(right, x);
+      top = Math.min(top, y); bottom = Math.max(bottom, y);
+    }
+  }
+  return { area, centre: { x: sumX / area, y: sumY / area }, left, right, top, bottom,
+           clearOfEdges: area > 0 && left > 0 && top > 0 && right < picture.width - 1 &&
+             bottom < picture.height - 1 };
+}
+
+export function colourNear(picture, where, radius, colour) {
+  for (let y = Math.floor(where.y - radius); y <= Math.ceil(where.y + radius); y++) {
+    for (let x = Math.floor(where.x - radius); x <= Math.ceil(where.x + radius); x++) {
+      if (x >= 0 && y >= 0 && x < picture.width && y < picture.height &&
+          at(picture, x, y) === colour) return true;
+    }
+  }
+  return false;
+}
+
+// What is wrong with the figure for the frame count, or '': the ball on the
+// newest sample, and the trace through the older ones wherever the ball does
+// not cover them.
+export function figureFault(picture, frames) {
+  const samples = samplesOfFrame(frames);
+  const ball = findBall(picture);
+  const expected = curvePoint(samples[79], picture.width, picture.height);
+  if (distance(ball.centre, expected) > 1.5) {
+    return `ball at (${ball.centre.x.toFixed(1)}, ${ball.centre.y.toFixed(1)}), ` +
+           `not at (${expected.x.toFixed(1)}, ${expected.y.toFixed(1)}) where frame ${frames} puts it`;
+  }
+  const missing = samples.slice(0, 75).map((s) => curvePoint(s, picture.width, picture.height))
+    .filter((p) => distance(p, expected) > 20 && !colourNear(picture, p, 2, colours.black));
+  return missing.length === 0 ? '' : `no trace near ${missing.length} samples, the first at ` +
+    `(${missing[0].x.toFixed(1)}, ${missing[0].y.toFixed(1)})`;
+}
+
+// The differences between two pictures of one size, for a message.
+export function differences(actual, expected) {
+  let count = 0;
+  let first = '';
+  for (let i = 0; i < actual.pixels.length; i++) {
+    if (actual.pixels[i] === expected.pixels[i]) continue;
+    if (count++ === 0) {
+      first = `, the first at (${i % actual.width}, ${Math.floor(i / actual.width)}): ` +
+              `${colourName(actual.pixels[i])} where ${colourName(expected.pixels[i])} was expected`;
+    }
+  }
+  return { count, text: `${count} of ${actual.pixels.length} pixels differ${first}` };
+}
