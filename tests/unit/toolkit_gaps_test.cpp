@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -49,8 +50,8 @@ void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { currentNormal = {x, y, z}; }
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
   recorded.back().vertices.push_back({{x, y, z}, currentNormal});
 }
-void glEnableClientState(GLenum) { ++enabledArrays; }
-void glDisableClientState(GLenum) { --enabledArrays; }
+void glEnableClientState(GLenum /*array*/) { ++enabledArrays; }
+void glDisableClientState(GLenum /*array*/) { --enabledArrays; }
 void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
   ASSERT_EQ(size, 3);
   ASSERT_EQ(type, static_cast<GLenum>(GL_FLOAT));
@@ -68,8 +69,8 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   Primitive primitive{mode, {}};
   const auto* index = static_cast<const GLushort*>(indices);
   for (GLsizei i = 0; i < count; ++i) {
-    const GLfloat* p = positionArray + 3 * index[i];
-    const GLfloat* n = normalArray + 3 * index[i];
+    const GLfloat* p = positionArray + std::ptrdiff_t{3} * index[i];
+    const GLfloat* n = normalArray + std::ptrdiff_t{3} * index[i];
     primitive.vertices.push_back({{p[0], p[1], p[2]}, {n[0], n[1], n[2]}});
   }
   recorded.push_back(primitive);
@@ -89,8 +90,8 @@ class SolidSphereTest : public testing::Test {
  protected:
   // The toolkit reads the display's name as it starts, and needs a server.
   static void SetUpTestSuite() {
-    server_ = new XServer;
-    setenv("DISPLAY", server_->name().c_str(), 1);
+    server = new XServer;
+    setenv("DISPLAY", server->name().c_str(), 1);
     int argc = 1;
     char name[] = "toolkit_gaps_test";
     char* argv[] = {name, nullptr};
@@ -98,11 +99,11 @@ class SolidSphereTest : public testing::Test {
   }
   static void TearDownTestSuite() {
     glutExit();
-    delete server_;
+    delete server;
   }
-  static XServer* server_;
+  static XServer* server;
 };
-XServer* SolidSphereTest::server_ = nullptr;
+XServer* SolidSphereTest::server = nullptr;
 
 struct SphereCase {
   double radius;

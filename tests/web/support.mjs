@@ -3,7 +3,6 @@
 // from a screenshot of the canvas.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -11,8 +10,9 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
+export { serveSite } from './site.mjs';
+
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/web/site');
 // The desktop program's picture at a given frame (tests/web/desktop_frame.cpp).
 export const desktopFrame = process.env.QUORVANE_DESKTOP_FRAME ??
   path.join(sourceDir, 'build/test/tests/desktop_frame');
@@ -23,28 +23,6 @@ export const title = 'Quorvane, Ver. 1, Sept 1, 2003, Tamberlin';
 export function privateFolder() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-web-'));
   return { folder, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
-}
-
-// The site's own files, and nothing else, on an ephemeral loopback port.
-export async function serveSite() {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                  '.wasm': 'application/wasm', '.svg': 'image/svg+xml' };
-  const files = new Map(fs.readdirSync(siteDir).map((name) => ['/' + name, name]));
-  files.set('/', 'index.html');
-  const server = http.createServer((request, response) => {
-    const name = files.get(new URL(request.url, 'http://localhost').pathname);
-    if (!name) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream' });
-    fs.createReadStream(path.join(siteDir, name)).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
-  };
 }
 
 function lockOwner(number) {
