@@ -47,14 +47,29 @@ export async function startXvfb() {
       if (lockOwner(number) === server.pid && fs.existsSync(`/tmp/.X11-unix/X${number}`)) {
         return {
           display: `:${number}`,
+          // Ended with SIGTERM, it removes its lock and socket; only if it
+          // must be killed are they removed here.
           stop: async () => {
-            endGroup(server.pid);
+            endGroup(server.pid, 'SIGTERM');
+            const timer = setTimeout(() => endGroup(server.pid), 5000);
             await exited;
+            clearTimeout(timer);
+            let holder = '';
+            try {
+              holder = fs.readFileSync(`/tmp/.X${number}-lock`, 'utf8').trim();
+            } catch {
+              // Removed by the server itself.
+            }
+            if (holder === String(server.pid)) {
+              fs.rmSync(`/tmp/.X${number}-lock`, { force: true });
+              fs.rmSync(`/tmp/.X11-unix/X${number}`, { force: true });
+            }
           },
         };
       }
       await sleep(100);
     }
+    // Gone already where the display was taken meanwhile.
     endGroup(server.pid);
     await exited;
   }
