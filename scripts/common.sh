@@ -31,7 +31,8 @@ build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri 
 # What a private X server with Mesa's software renderer needs.
 display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri)
 # What configuring the tests needs, besides building the program.
-test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev valgrind desktop-file-utils)
+test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev libglib2.0-dev valgrind
+  desktop-file-utils)
 
 # Starts Xvfb on the first free display and exports DISPLAY for it. The
 # server ends with the calling shell. It is given the number rather than left

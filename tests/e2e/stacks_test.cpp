@@ -1,5 +1,6 @@
 // The real program on the stacks users have: three of Mesa's drivers, three
-// window managers, and a Wayland compositor running it through its X server.
+// window managers, and the Wayland compositors of weston, GNOME, KDE Plasma
+// and sway, running it through their X servers.
 // One walk-through for each: the window, the picture, the keys, the pace,
 // and the ways out.
 #include <gtest/gtest.h>
@@ -34,7 +35,15 @@ struct Stack {
   // The processor the arm64 build runs on under emulation, or none for this
   // machine's own build.
   const char* emulatedCpu = nullptr;
+  // Where the program's client area must land, in the root's pixels, where
+  // the desktop decides; by default 640 x 480, with the window manager's
+  // frame at the position the program asks for.
+  std::optional<WindowGeometry> clientArea = std::nullopt;
 };
+
+// The client area under the desktops that put the visible frame where the
+// program asks, with their 37-pixel title bar above it.
+constexpr WindowGeometry belowTitleBar = {100, 187, 640, 480};
 
 // The program's command and frame probe for a stack: this machine's build,
 // or the arm64 package's program, from a root of the package and its
@@ -88,9 +97,22 @@ const Stack windowManagers[] = {
     {"CortexA76", Shell::none, {}, "llvmpipe", "cortex-a76"},
 };
 
-// Weston nested in the Xvfb, the program a client of its X server.
+// Compositors nested in the Xvfb, the program a client of their X servers.
+// Weston places the window itself; sway tiles it across the output, below
+// the tab's title, unless a rule floats it, centred.
 const Stack compositors[] = {
     {"WestonXwayland", Shell::weston, {}, "llvmpipe"},
+};
+const Stack desktops[] = {
+    {"GnomeShell", Shell::gnomeShell, {}, "llvmpipe", nullptr, belowTitleBar},
+    {"KWin", Shell::kwin, {}, "llvmpipe", nullptr, belowTitleBar},
+    {"Sway", Shell::sway, {}, "llvmpipe", nullptr, WindowGeometry{2, 25, 1020, 741}},
+    {"SwayFloating",
+     Shell::swayFloating,
+     {},
+     "llvmpipe",
+     nullptr,
+     WindowGeometry{192, 144, 640, 480}},
 };
 
 bool managedWindows(Shell shell) {
@@ -219,11 +241,24 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
   const WindowGeometry client = geometryOf(display(), window);
-  EXPECT_EQ(client.width, 640);
-  EXPECT_EQ(client.height, 480);
+  if (stack.clientArea) {
+    // Placed as the desktop decides once it has placed it: sway tiles a
+    // window after mapping it.
+    const auto placed = [&] {
+      const WindowGeometry now = geometryOf(display(), window);
+      return now.x == stack.clientArea->x && now.y == stack.clientArea->y &&
+             now.width == stack.clientArea->width && now.height == stack.clientArea->height;
+    };
+    EXPECT_TRUE(waitUntil(placed, Millis(5000)))
+        << "client area " << client.width << " x " << client.height << " at (" << client.x << ", "
+        << client.y << ")";
+  } else {
+    EXPECT_EQ(client.width, 640);
+    EXPECT_EQ(client.height, 480);
+  }
   // Window managers put the frame's corner where the program asks for the
-  // window; the compositor places windows itself.
-  if (stack.shell != Shell::weston) {
+  // window; the compositors place windows themselves.
+  if (!isCompositor(stack.shell)) {
     XWindowAttributes frame;
     XGetWindowAttributes(display(), desktop_->frameOf(window), &frame);
     EXPECT_EQ(frame.x, 100);
@@ -263,7 +298,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);
   EXPECT_TRUE(ballSteppedOnce(picture, stepped));
 
-  if (stack.shell == Shell::weston) {
+  if (isCompositor(stack.shell)) {
     // What the compositor shows is what the program drew, pointer aside.
     movePointer(input(), 1000, 10);
     const Image screen = desktop_->compositorScreenshot();
@@ -307,7 +342,8 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
 }
 
 // Closing the window from the window manager is the program's other way out:
-// the toolkit ends the process with success.
+// the toolkit ends the process with success. GNOME and KDE close it through
+// their window manager, as a panel asks; sway with its own command.
 class WindowManagerTest : public StackTest {};
 
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
@@ -330,10 +366,14 @@ std::string nameOf(const testing::TestParamInfo<Stack>& testCase) { return testC
 INSTANTIATE_TEST_SUITE_P(Drivers, StackTest, testing::ValuesIn(drivers), nameOf);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest, testing::ValuesIn(windowManagers), nameOf);
 INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(compositors), nameOf);
+INSTANTIATE_TEST_SUITE_P(Desktops, StackTest, testing::ValuesIn(desktops), nameOf);
 #ifdef QUORVANE_ARM64_ROOT
 INSTANTIATE_TEST_SUITE_P(Arm64, StackTest, testing::ValuesIn(arm64Boards), nameOf);
 #endif
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest, testing::ValuesIn(windowManagers),
+                         nameOf);
+// Floating changes nothing in how sway closes a window.
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerTest, testing::ValuesIn(desktops, desktops + 3),
                          nameOf);
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The desktops the program meets: a window manager, or a Wayland compositor
 // with its X server for X clients, started on a test's private Xvfb and
-// ended with it.
+// ended with it. The compositors run nested in the Xvfb, each with its own
+// runtime folder, buses and sockets, and take their input from its seat, so
+// that keys and clicks reach the program through the compositor as a user's
+// do.
 #pragma once
 
 #include <memory>
@@ -11,7 +14,22 @@
 #include "support/process.h"
 #include "support/x_server.h"
 
-enum class Shell { none, openbox, xfwm4, twm, weston };
+enum class Shell {
+  none,
+  openbox,
+  xfwm4,
+  twm,
+  weston,
+  gnomeShell,
+  kwin,
+  sway,
+  // sway with a rule that floats the program's window rather than tiling it
+  swayFloating,
+};
+
+// Whether the shell is a Wayland compositor, the program a client of its X
+// server.
+bool isCompositor(Shell shell);
 
 class Desktop {
  public:
@@ -51,15 +69,28 @@ class Desktop {
   // ancestor, or the window itself where nothing reparents it.
   Window frameOf(Window window) const;
   // The whole output as the compositor itself draws it, from its own
-  // screenshot tool (weston only).
+  // screenshot interface or tool.
   Image compositorScreenshot() const;
+  // Whether the compositor had to be started a second time, having not come
+  // up within its bound the first.
+  bool restarted() const { return restarted_; }
 
  private:
   // Ends every process of the desktop and removes every file it made.
   void end();
   // Starts one of the desktop's processes, in the desktop's process group.
   void start(const std::vector<std::string>& command, const Environment& environment);
+  void startCompositor(const Environment& environment);
   void startWeston(Environment environment);
+  void startGnomeShell(Environment environment);
+  void startKwin(Environment environment);
+  void startSway(Environment environment);
+  // Connects to the compositor's X server once it is up, and waits for its
+  // window manager and its output window on the Xvfb.
+  void attachToXwayland();
+  // Ends the desktop's processes, the compositor first, reporting a crash
+  // as it stops; leaves the folder.
+  void endProcesses();
   // Waits until the window manager on `display` manages new windows.
   void waitForWindowManager(Display* display) const;
 
@@ -69,7 +100,12 @@ class Desktop {
   std::vector<std::unique_ptr<Program>> processes_;
   std::string clientName_;
   Display* client_ = nullptr;
+  std::string runtime_;  // the compositor's XDG_RUNTIME_DIR
   std::string waylandSocket_;
-  Window westonWindow_ = 0;  // on the Xvfb, showing the compositor's output
-  int westonDisplay_ = -1;   // the number of the compositor's X server
+  std::string sessionBus_;     // the address of the desktop's own session bus
+  std::string xauthority_;     // the compositor's X server's cookie, if it wants one
+  pid_t compositor_ = 0;       // the compositor's process
+  std::vector<int> displays_;  // the numbers of the X displays the compositor locked
+  Window outputWindow_ = 0;    // on the Xvfb, showing the compositor's output
+  bool restarted_ = false;
 };

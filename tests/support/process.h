@@ -5,6 +5,7 @@
 
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
@@ -60,6 +61,8 @@ class Program {
   // The exit status, or -1 if the program has not ended within the timeout
   // or ended by a signal.
   int waitForExit(Millis timeout);
+  // The signal that ended the program, or 0 if it exited or still runs.
+  int terminationSignal() const { return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
   // Ends the program's group as endProcessGroup does, if anything of it is
   // left, and reaps the program.
   void end(Millis grace = Millis(5000));
