@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/keysym.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 #include "support/desktop.h"
 #include "support/frame_log.h"
@@ -119,52 +115,6 @@ bool managedWindows(Shell shell) {
   return shell == Shell::openbox || shell == Shell::xfwm4 || shell == Shell::twm;
 }
 
-// Ends the desktop and the program if a walk-through overruns, so that an X
-// request held up for good (by a grabbed server, or a stuck compositor) fails
-// the test instead of hanging it.
-class Watchdog {
- public:
-  explicit Watchdog(Millis limit) : thread_([this, limit] { watch(limit); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
-  // Ends the process group if the limit is reached.
-  void guard(pid_t group) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    groups_.push_back(group);
-  }
-  bool fired() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return fired_;
-  }
-
- private:
-  void watch(Millis limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!wake_.wait_for(lock, limit, [this] { return done_; })) {
-      fired_ = true;
-      for (pid_t group : groups_) {
-        kill(-group, SIGKILL);
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  bool fired_ = false;
-  std::vector<pid_t> groups_;
-  std::thread thread_;
-};
-
 class StackTest : public testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
@@ -229,6 +179,9 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   XServer server_;
   std::unique_ptr<Desktop> desktop_;
+  // Ends the desktop and the program if a walk-through overruns, so that an
+  // X request held up for good (by a grabbed server, or a stuck compositor)
+  // fails the test instead of hanging it.
   Watchdog watchdog_{Millis(150000)};
   std::string probePath_ = temporaryPath("quorvane-stack");
 };
@@ -292,7 +245,10 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
 
   const size_t beforeStep = frames();
   step();
-  const Image stepped = changedPicture(display(), window, picture);
+  // Once it has changed, the whole of it: a frame reaches a compositor's X
+  // server in strips, and a capture may fall between two.
+  changedPicture(display(), window, picture);
+  const Image stepped = stillPicture(display(), window);
   sleepFor(Millis(300));
   EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
   EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);

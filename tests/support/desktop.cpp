@@ -274,7 +274,24 @@ void Desktop::startCompositor(const Environment& environment) {
           startSway(environment);
           break;
       }
-      attachToXwayland();
+      // Its X server may take connections and never answer them (GNOME's
+      // now and then does), which would hold the connection up for good.
+      {
+        Watchdog deadline(compositorStartTimeout);
+        deadline.guard(group());
+        try {
+          attachToXwayland();
+        } catch (const std::exception&) {
+          // Whatever failed once the deadline had killed it.
+          if (!deadline.fired()) {
+            throw;
+          }
+        }
+        if (deadline.fired()) {
+          throw StartTimeout("its X server did not answer within " +
+                             std::to_string(compositorStartTimeout.count() / 1000) + " s");
+        }
+      }
       return;
     } catch (const StartTimeout& timeout) {
       if (attempt == 2) {
