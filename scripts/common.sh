@@ -1,4 +1,5 @@
-# Shared by the scripts: installing Debian packages and a private X server.
+# Shared by the scripts, which run with pipefail: installing Debian packages,
+# building presets, and a private X server.
 
 # Runs a command as root: through sudo unless root already.
 as_root() {
@@ -13,23 +14,81 @@ is_installed() {
   dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
 }
 
-# Installs those of the given Debian packages that are not installed yet.
+# The step a script is at, on a line of its own.
+step() {
+  echo "== $(basename "$0"): $*"
+}
+
+# Runs a command with its output kept, shown only if it fails.
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
+
+# Installs those of the given Debian packages that are not installed yet,
+# each named once, saying how far the download and the installation are.
 install_packages() {
   local missing=() package
   for package in "$@"; do
-    is_installed "$package" || missing+=("$package")
+    is_installed "$package" || [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
   done
   [ "${#missing[@]}" -eq 0 ] && return 0
-  echo "Installing ${missing[*]}"
-  as_root apt-get update -qq
+  echo "Installing ${missing[*]}, with what they depend on"
+  quietly as_root apt-get update -q
+  local log status=0
+  log=$(mktemp)
   as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 | tee "$log" |
+    awk '/^Need to get/ { print "  " $0; fflush() }
+         /^Get:/ { if (++got % 25 == 0) { print "  downloaded " got " packages"; fflush() } }
+         /^Setting up / { if (++set % 25 == 0) { print "  set up " set " packages"; fflush() } }
+         END { if (set) print "  set up " set " packages" }' || status=$?
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
+
+# Configures and builds a CMake preset, showing how far the build is and,
+# should a step fail, its output. Arguments after the preset go to the
+# configure step; BUILD_PRESET names a build preset other than the
+# configure preset's namesake.
+build_preset() {
+  local preset=$1 log
+  shift
+  log=$(mktemp)
+  echo "  configuring (preset $preset)"
+  if ! cmake --preset "$preset" "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  local status=0
+  cmake --build --preset "${BUILD_PRESET:-$preset}" --parallel 2>&1 | tee "$log" |
+    awk 'match($0, /^\[ *[0-9]+%\]/) {
+           percent = substr($0, RSTART + 1, RLENGTH - 3) + 0
+           if (percent >= shown + 10 || (percent == 100 && shown < 100)) {
+             shown = percent; print "  building: " percent "%"; fflush()
+           }
+         }' || status=$?
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
 }
 
 # What building the program needs.
 build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri scdoc)
 # What a private X server with Mesa's software renderer needs.
 display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri)
+# The other stacks the tests run the program on: window managers (twm needs
+# the core fonts), Wayland compositors with their X servers (weston, GNOME
+# Shell, KWin with its Breeze decoration, sway with grim for its screenshots
+# and xhost to admit the tests), and zink on lavapipe.
+stack_packages=(openbox xfwm4 dbus-daemon twm xfonts-base wmctrl weston xwayland
+  mesa-vulkan-drivers gnome-shell kwin-wayland breeze sway grim x11-xserver-utils)
 # What configuring the tests needs, besides building the program.
 test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev libglib2.0-dev valgrind
   desktop-file-utils)
