@@ -36,6 +36,15 @@ const Case cases[] = {
     {"Xfwm4", Shell::xfwm4, false},   {"Xfwm4CutShort", Shell::xfwm4, true},
     {"Weston", Shell::weston, false}, {"WestonCutShort", Shell::weston, true},
 };
+// GNOME Shell, KWin and sway: more processes, buses and X displays each.
+const Case desktopCases[] = {
+    {"GnomeShell", Shell::gnomeShell, false},
+    {"GnomeShellCutShort", Shell::gnomeShell, true},
+    {"KWin", Shell::kwin, false},
+    {"KWinCutShort", Shell::kwin, true},
+    {"Sway", Shell::sway, false},
+    {"SwayCutShort", Shell::sway, true},
+};
 
 bool contains(const std::vector<pid_t>& pids, pid_t pid) {
   return std::find(pids.begin(), pids.end(), pid) != pids.end();
@@ -53,9 +62,8 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
     displays.emplace_back(displayNumber(server.name()), server.pid());
     Desktop desktop(server, GetParam().shell);
     files.push_back(desktop.folder());
-    if (GetParam().shell == Shell::weston) {
-      // Weston leads its group and holds its X server's display.
-      displays.emplace_back(displayNumber(desktop.clientDisplayName()), desktop.group());
+    for (int number : desktop.compositorDisplays()) {
+      displays.emplace_back(number, desktop.compositor());
     }
 
     Environment environment = environmentFor(server);
@@ -105,5 +113,6 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
 std::string nameOf(const testing::TestParamInfo<Case>& c) { return c.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, CleanupTest, testing::ValuesIn(cases), nameOf);
+INSTANTIATE_TEST_SUITE_P(Desktops, CleanupTest, testing::ValuesIn(desktopCases), nameOf);
 
 }  // namespace

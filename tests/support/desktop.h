@@ -71,6 +71,10 @@ class Desktop {
   // The whole output as the compositor itself draws it, from its own
   // screenshot interface or tool.
   Image compositorScreenshot() const;
+  // The compositor's process, and the X displays it locked for its X
+  // servers; 0 and none for a window manager.
+  pid_t compositor() const { return compositor_; }
+  const std::vector<int>& compositorDisplays() const { return displays_; }
   // Whether the compositor had to be started a second time, having not come
   // up within its bound the first.
   bool restarted() const { return restarted_; }
