@@ -329,7 +329,6 @@ void Desktop::waitForWindowManager(Display* display) const {
 void Desktop::startWeston(Environment environment) {
   // The x11 backend draws the output in a window on the Xvfb and takes its
   // seat from it, so input reaches the compositor the way a user's does.
-  waylandSocket_ = "wayland-quorvane";
   const std::string log = runtime_ + "/weston.log";
   environment["XDG_RUNTIME_DIR"] = runtime_;
   environment["WAYLAND_DISPLAY"] = std::nullopt;
@@ -366,32 +365,14 @@ void Desktop::startWeston(Environment environment) {
 void Desktop::startGnomeShell(Environment environment) {
   // A session bus of its own, and a second bus in place of the system's:
   // with no seats it looks for logind there.
-  sessionBus_ = "unix:path=" + runtime_ + "/bus";
-  const std::string systemBus = "unix:path=" + runtime_ + "/system-bus";
-  for (const std::string& bus : {sessionBus_, systemBus}) {
-    start({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, environment);
-  }
-  if (!waitUntil(
-          [&] {
-            return std::filesystem::exists(runtime_ + "/bus") &&
-                   std::filesystem::exists(runtime_ + "/system-bus");
-          },
-          startTimeout)) {
-    throw std::runtime_error("the D-Bus buses did not start");
-  }
-  waylandSocket_ = "wayland-quorvane";
-  environment["XDG_RUNTIME_DIR"] = runtime_;
-  environment["HOME"] = home_;
-  environment["XDG_DATA_HOME"] = home_ + "/data";
-  environment["XDG_CACHE_HOME"] = home_ + "/cache";
-  environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus_;
-  environment["DBUS_SYSTEM_BUS_ADDRESS"] = systemBus;
+  sessionBus_ = startBus("bus", environment);
+  environment = sessionEnvironment(environment);
+  environment["DBUS_SYSTEM_BUS_ADDRESS"] = startBus("system-bus", environment);
   // Settings in memory: nothing of the user's is read or written.
   environment["GSETTINGS_BACKEND"] = "memory";
   environment["NO_AT_BRIDGE"] = "1";
   environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"] =
       std::to_string(outputWidth) + "x" + std::to_string(outputHeight);
-  environment["WAYLAND_DISPLAY"] = std::nullopt;
   // It takes two display numbers, one for clients and one for its own
   // services, as it starts.
   const DisplayChoice choosing;
@@ -435,41 +416,18 @@ void Desktop::startGnomeShell(Environment environment) {
 }
 
 void Desktop::startKwin(Environment environment) {
-  sessionBus_ = "unix:path=" + runtime_ + "/bus";
-  start({"dbus-daemon", "--session", "--nofork", "--address=" + sessionBus_}, environment);
-  if (!waitUntil([&] { return std::filesystem::exists(runtime_ + "/bus"); }, startTimeout)) {
-    throw std::runtime_error("the D-Bus session did not start");
-  }
+  sessionBus_ = startBus("bus", environment);
+  environment = sessionEnvironment(environment);
   // The installed binary carries a file capability (cap_sys_resource) that a
   // container may refuse to grant; a copy carries none.
   const std::string kwin = runtime_ + "/kwin_wayland";
   std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
-  waylandSocket_ = "wayland-quorvane";
-  environment["XDG_RUNTIME_DIR"] = runtime_;
-  environment["HOME"] = home_;
-  environment["XDG_DATA_HOME"] = home_ + "/data";
-  environment["XDG_CACHE_HOME"] = home_ + "/cache";
-  environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus_;
-  environment["WAYLAND_DISPLAY"] = std::nullopt;
   const DisplayChoice choosing;
   start({kwin, "--x11-display", server_.name(), "--xwayland", "--socket", waylandSocket_, "--width",
          std::to_string(outputWidth), "--height", std::to_string(outputHeight)},
         environment);
   compositor_ = processes_.back()->pid();
-  if (!waitUntil(
-          [&] {
-            displays_ = displaysLockedBy(compositor_);
-            return !displays_.empty() || !processes_.back()->running();
-          },
-          compositorStartTimeout)) {
-    throw StartTimeout("kwin_wayland took no X display within " +
-                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
-  }
-  if (displays_.empty()) {
-    throw std::runtime_error("kwin_wayland ended as it started: " +
-                             processes_.back()->errorOutput());
-  }
-  clientName_ = ":" + std::to_string(displays_.front());
+  waitForLockedDisplay("kwin_wayland");
 }
 
 void Desktop::startSway(Environment environment) {
@@ -495,25 +453,48 @@ void Desktop::startSway(Environment environment) {
          "--regid=" + std::to_string(user.pw_gid), "--clear-groups", "sway", "-c", config},
         environment);
   compositor_ = processes_.back()->pid();
-  if (!waitUntil(
-          [&] {
-            displays_ = displaysLockedBy(compositor_);
-            return !displays_.empty() || !processes_.back()->running();
-          },
-          compositorStartTimeout)) {
-    throw StartTimeout("sway took no X display within " +
-                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
-  }
-  if (displays_.empty()) {
-    throw std::runtime_error("sway ended as it started: " + processes_.back()->errorOutput());
-  }
-  clientName_ = ":" + std::to_string(displays_.front());
+  waitForLockedDisplay("sway");
   for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
     const std::string name = entry.path().filename();
     if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) {
       waylandSocket_ = name;
     }
   }
+}
+
+std::string Desktop::startBus(const std::string& name, const Environment& environment) {
+  const std::string path = runtime_ + "/" + name;
+  start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path}, environment);
+  if (!waitUntil([&] { return std::filesystem::exists(path); }, startTimeout)) {
+    throw std::runtime_error("the D-Bus daemon for " + name + " did not start");
+  }
+  return "unix:path=" + path;
+}
+
+Environment Desktop::sessionEnvironment(Environment environment) const {
+  environment["XDG_RUNTIME_DIR"] = runtime_;
+  environment["HOME"] = home_;
+  environment["XDG_DATA_HOME"] = home_ + "/data";
+  environment["XDG_CACHE_HOME"] = home_ + "/cache";
+  environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus_;
+  environment["WAYLAND_DISPLAY"] = std::nullopt;
+  return environment;
+}
+
+void Desktop::waitForLockedDisplay(const std::string& name) {
+  if (!waitUntil(
+          [&] {
+            displays_ = displaysLockedBy(compositor_);
+            return !displays_.empty() || !processes_.back()->running();
+          },
+          compositorStartTimeout)) {
+    throw StartTimeout(name + " took no X display within " +
+                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
+  }
+  if (displays_.empty()) {
+    throw std::runtime_error(name + " ended as it started: " + processes_.back()->errorOutput());
+  }
+  clientName_ = ":" + std::to_string(displays_.front());
 }
 
 void Desktop::attachToXwayland() {

@@ -89,6 +89,15 @@ class Desktop {
   void startGnomeShell(Environment environment);
   void startKwin(Environment environment);
   void startSway(Environment environment);
+  // Starts a bus of the desktop's own, named for its socket in the runtime
+  // folder, and gives its address.
+  std::string startBus(const std::string& name, const Environment& environment);
+  // The environment of a compositor with a session of its own: its runtime
+  // folder, home and session bus.
+  Environment sessionEnvironment(Environment environment) const;
+  // Waits until the compositor has locked a display for its X server, the
+  // one clients are to use.
+  void waitForLockedDisplay(const std::string& name);
   // Connects to the compositor's X server once it is up, and waits for its
   // window manager and its output window on the Xvfb.
   void attachToXwayland();
@@ -105,7 +114,8 @@ class Desktop {
   std::string clientName_;
   Display* client_ = nullptr;
   std::string runtime_;  // the compositor's XDG_RUNTIME_DIR
-  std::string waylandSocket_;
+  // The compositor's Wayland socket in its runtime folder; sway picks its own.
+  std::string waylandSocket_ = "wayland-quorvane";
   std::string sessionBus_;     // the address of the desktop's own session bus
   std::string xauthority_;     // the compositor's X server's cookie, if it wants one
   pid_t compositor_ = 0;       // the compositor's process
