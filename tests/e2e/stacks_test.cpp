@@ -34,12 +34,16 @@ struct Stack {
   // Where the program's client area must land, in the root's pixels, where
   // the desktop decides; by default 640 x 480, with the window manager's
   // frame at the position the program asks for.
-  std::optional<WindowGeometry> clientArea = std::nullopt;
+  const WindowGeometry* clientArea = nullptr;
 };
 
 // The client area under the desktops that put the visible frame where the
 // program asks, with their 37-pixel title bar above it.
 constexpr WindowGeometry belowTitleBar = {100, 187, 640, 480};
+// sway's tile: the whole output but a 2-pixel gap and the tab's title.
+constexpr WindowGeometry swayTile = {2, 25, 1020, 741};
+// sway's floating window, centred on the output.
+constexpr WindowGeometry swayCentred = {192, 144, 640, 480};
 
 // The program's command and frame probe for a stack: this machine's build,
 // or the arm64 package's program, from a root of the package and its
@@ -100,15 +104,10 @@ const Stack compositors[] = {
     {"WestonXwayland", Shell::weston, {}, "llvmpipe"},
 };
 const Stack desktops[] = {
-    {"GnomeShell", Shell::gnomeShell, {}, "llvmpipe", nullptr, belowTitleBar},
-    {"KWin", Shell::kwin, {}, "llvmpipe", nullptr, belowTitleBar},
-    {"Sway", Shell::sway, {}, "llvmpipe", nullptr, WindowGeometry{2, 25, 1020, 741}},
-    {"SwayFloating",
-     Shell::swayFloating,
-     {},
-     "llvmpipe",
-     nullptr,
-     WindowGeometry{192, 144, 640, 480}},
+    {"GnomeShell", Shell::gnomeShell, {}, "llvmpipe", nullptr, &belowTitleBar},
+    {"KWin", Shell::kwin, {}, "llvmpipe", nullptr, &belowTitleBar},
+    {"Sway", Shell::sway, {}, "llvmpipe", nullptr, &swayTile},
+    {"SwayFloating", Shell::swayFloating, {}, "llvmpipe", nullptr, &swayCentred},
 };
 
 bool managedWindows(Shell shell) {
@@ -194,7 +193,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
   const WindowGeometry client = geometryOf(display(), window);
-  if (stack.clientArea) {
+  if (stack.clientArea != nullptr) {
     // Placed as the desktop decides once it has placed it: sway tiles a
     // window after mapping it.
     const auto placed = [&] {
