@@ -155,6 +155,18 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   size_t frames() const { return readFrames(probePath_).size(); }
 
+  // The picture of the last frame drawn, once no frame has come for a while:
+  // the probe records a frame only once the X server has its pixels, so a
+  // capture after that shows it, however late a compositor's X server got it.
+  Image lastFramePicture(Window window) const {
+    for (size_t count = frames();; count = frames()) {
+      sleepFor(Millis(300));
+      if (frames() == count) {
+        return capture(display(), window);
+      }
+    }
+  }
+
   // Reports the frame rate and the cost of a frame over a second of running.
   void reportPace() {
     const size_t before = frames();
@@ -230,24 +242,26 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   reportPace();
 
   tapKey(input(), XK_a);
-  Image picture = stillPicture(display(), window);
+  Image picture = lastFramePicture(window);
   const size_t pausedAt = frames();
   sleepFor(Millis(300));
   EXPECT_EQ(frames(), pausedAt) << "frames drawn while paused";
 
   EXPECT_EQ(countOtherColours(picture), 0);
   EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
-  const auto step = [&] { tapKey(input(), XK_space); };
+  // A space, and its frame: drawn, and with the X server.
+  const auto step = [&] {
+    const size_t before = frames();
+    tapKey(input(), XK_space);
+    EXPECT_TRUE(waitUntil([&] { return frames() > before; })) << "space drew no frame";
+  };
   picture = stepUntilBallClearOfEdges(display(), window, picture, step);
   EXPECT_EQ(borderFault(picture), "");
   EXPECT_TRUE(traceRunsBehindBall(picture));
 
   const size_t beforeStep = frames();
   step();
-  // Once it has changed, the whole of it: a frame reaches a compositor's X
-  // server in strips, and a capture may fall between two.
-  changedPicture(display(), window, picture);
-  const Image stepped = stillPicture(display(), window);
+  const Image stepped = steppedPicture(display(), window, picture);
   sleepFor(Millis(300));
   EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
   EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);
@@ -280,7 +294,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
       const Image shot = capture(display(), window);
       return shot.width == 800 && shot.height == 300;
     })) << "not resized";
-    picture = stepUntilBallClearOfEdges(display(), window, stillPicture(display(), window), step);
+    picture = stepUntilBallClearOfEdges(display(), window, lastFramePicture(window), step);
     EXPECT_EQ(borderFault(picture), "");
     const Ball ball = findBall(picture);
     EXPECT_NEAR(ball.width(), 40, 2);

@@ -7,7 +7,10 @@
 //   <start ns> <swap returned ns> <x> <y>
 //
 // times on the monotonic clock, and (x, y) the first vertex of the frame's
-// line strip, from which the frame's phase can be told exactly. Before the
+// line strip, from which the frame's phase can be told exactly. A frame's
+// line is written only once the X server has its pixels (a round trip after
+// the swap, not counted in its time), so that a picture of the window taken
+// after the line has appeared shows that frame, however busy the server. Before the
 // first frame's line comes "renderer <text>": the GL_RENDERER of the context
 // the program really draws with, since Mesa falls back to another driver
 // silently when the one asked for cannot serve.
@@ -75,8 +78,7 @@ void recordRenderer() {
   writeLine(line, length);
 }
 
-void recordFrame() {
-  const long long end = nowNanos();
+void recordFrame(long long end) {
   if (probeFile < 0) {
     return;
   }
@@ -117,6 +119,12 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
   static const auto next = real<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
   recordRenderer();
   next(dpy, drawable);
-  recordFrame();
+  const long long end = nowNanos();
+  // From the toolkit's own X library, already loaded: the probe links none.
+  static const auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(RTLD_DEFAULT, "XSync"));
+  if (sync != nullptr) {
+    sync(dpy, False);
+  }
+  recordFrame(end);
 }
 }

@@ -195,11 +195,23 @@ Image changedPicture(Display* display, Window window, const Image& from) {
   return current;
 }
 
+Image steppedPicture(Display* display, Window window, const Image& from) {
+  Image current = changedPicture(display, window, from);
+  Image previous;
+  EXPECT_TRUE(waitUntil([&] {
+    previous = current;
+    sleepFor(Millis(20));
+    current = capture(display, window);
+    return current == previous;
+  })) << "the picture did not settle";
+  return current;
+}
+
 Image stepUntilBallClearOfEdges(Display* display, Window window, Image picture,
                                 const std::function<void()>& step) {
   for (int steps = 0; steps < 60 && !ballClearOfEdges(findBall(picture), picture); ++steps) {
     step();
-    picture = changedPicture(display, window, picture);
+    picture = steppedPicture(display, window, picture);
   }
   EXPECT_TRUE(ballClearOfEdges(findBall(picture), picture));
   return picture;

@@ -56,6 +56,10 @@ Image stillPicture(Display* display, Window window);
 // The first picture of the window that differs from `from`; a failure is
 // added if none does within a few seconds.
 Image changedPicture(Display* display, Window window, const Image& from);
+// The first picture of a paused window that differs from `from`, once it is
+// whole: a frame reaches a compositor's X server in strips, and a capture
+// may fall between two, so it is taken when two captures in a row agree.
+Image steppedPicture(Display* display, Window window, const Image& from);
 // Steps the paused animation with `step` until the whole ball is clear of
 // the border, where it can be measured.
 Image stepUntilBallClearOfEdges(Display* display, Window window, Image picture,
