@@ -162,6 +162,17 @@ GVariant* callMethod(GDBusConnection* bus, const char* destination, const char* 
   return reply;
 }
 
+// The path of an entry of `folder` whose name starts with `prefix`, or empty
+// if there is none: the files a compositor names for itself.
+std::string entryStartingWith(const std::string& folder, const std::string& prefix) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+      return entry.path();
+    }
+  }
+  return {};
+}
+
 // The account that runs sway, which refuses to run as root.
 const passwd& unprivilegedUser() {
   const passwd* user = getpwnam("nobody");
@@ -223,13 +234,8 @@ Desktop::Desktop(const XServer& server, Shell shell)
       case Shell::xfwm4: {
         // xfwm4 reads its settings over D-Bus and exits without a session
         // bus; the bus starts the settings service, in the same group.
-        const std::string bus = "unix:path=" + home_ + "/bus";
-        start({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, environment);
-        if (!waitUntil([&] { return std::filesystem::exists(home_ + "/bus"); }, startTimeout)) {
-          throw std::runtime_error("the D-Bus session did not start");
-        }
         Environment withBus = environment;
-        withBus["DBUS_SESSION_BUS_ADDRESS"] = bus;
+        withBus["DBUS_SESSION_BUS_ADDRESS"] = startBus(home_ + "/bus", environment);
         start({"xfwm4", "--compositor=off"}, withBus);
         waitForWindowManager(server_.display());
         break;
@@ -300,7 +306,6 @@ void Desktop::startCompositor(const Environment& environment) {
       std::printf("The compositor did not come up (%s); ended and started once more.\n",
                   timeout.what());
       std::fflush(stdout);
-      restarted_ = true;
       endProcesses();
     }
   }
@@ -365,9 +370,9 @@ void Desktop::startWeston(Environment environment) {
 void Desktop::startGnomeShell(Environment environment) {
   // A session bus of its own, and a second bus in place of the system's:
   // with no seats it looks for logind there.
-  sessionBus_ = startBus("bus", environment);
+  sessionBus_ = startBus(runtime_ + "/bus", environment);
   environment = sessionEnvironment(environment);
-  environment["DBUS_SYSTEM_BUS_ADDRESS"] = startBus("system-bus", environment);
+  environment["DBUS_SYSTEM_BUS_ADDRESS"] = startBus(runtime_ + "/system-bus", environment);
   // Settings in memory: nothing of the user's is read or written.
   environment["GSETTINGS_BACKEND"] = "memory";
   environment["NO_AT_BRIDGE"] = "1";
@@ -402,11 +407,7 @@ void Desktop::startGnomeShell(Environment environment) {
   // Its X server wants the cookie it writes for its clients.
   if (!waitUntil(
           [&] {
-            for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
-              if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
-                xauthority_ = entry.path();
-              }
-            }
+            xauthority_ = entryStartingWith(runtime_, ".mutter-Xwaylandauth.");
             return !xauthority_.empty();
           },
           compositorStartTimeout)) {
@@ -416,7 +417,7 @@ void Desktop::startGnomeShell(Environment environment) {
 }
 
 void Desktop::startKwin(Environment environment) {
-  sessionBus_ = startBus("bus", environment);
+  sessionBus_ = startBus(runtime_ + "/bus", environment);
   environment = sessionEnvironment(environment);
   // The installed binary carries a file capability (cap_sys_resource) that a
   // container may refuse to grant; a copy carries none.
@@ -454,6 +455,7 @@ void Desktop::startSway(Environment environment) {
         environment);
   compositor_ = processes_.back()->pid();
   waitForLockedDisplay("sway");
+  // Its socket's lock file shares the socket's prefix.
   for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
     const std::string name = entry.path().filename();
     if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) {
@@ -462,13 +464,12 @@ void Desktop::startSway(Environment environment) {
   }
 }
 
-std::string Desktop::startBus(const std::string& name, const Environment& environment) {
-  const std::string path = runtime_ + "/" + name;
-  start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + path}, environment);
-  if (!waitUntil([&] { return std::filesystem::exists(path); }, startTimeout)) {
-    throw std::runtime_error("the D-Bus daemon for " + name + " did not start");
+std::string Desktop::startBus(const std::string& socket, const Environment& environment) {
+  start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket}, environment);
+  if (!waitUntil([&] { return std::filesystem::exists(socket); }, startTimeout)) {
+    throw std::runtime_error("the D-Bus daemon on " + socket + " did not start");
   }
-  return "unix:path=" + path;
+  return "unix:path=" + socket;
 }
 
 Environment Desktop::sessionEnvironment(Environment environment) const {
@@ -619,6 +620,10 @@ Environment Desktop::clientEnvironment() const {
   return environment;
 }
 
+Environment Desktop::waylandClientEnvironment() const {
+  return {{"WAYLAND_DISPLAY", waylandSocket_}, {"XDG_RUNTIME_DIR", runtime_}};
+}
+
 std::string Desktop::errorOutput() const {
   std::string text;
   for (const std::unique_ptr<Program>& process : processes_) {
@@ -663,11 +668,7 @@ void Desktop::closeWindow(Window window) const {
       // _NET_CLOSE_WINDOW, as a panel or task switcher sends it.
       std::ostringstream id;
       id << "0x" << std::hex << window;
-      Environment environment = {{"DISPLAY", clientName_}};
-      if (!xauthority_.empty()) {
-        environment["XAUTHORITY"] = xauthority_;
-      }
-      Program wmctrl({"wmctrl", "-i", "-c", id.str()}, environment);
+      Program wmctrl({"wmctrl", "-i", "-c", id.str()}, clientEnvironment());
       if (wmctrl.waitForExit(startTimeout) != 0) {
         throw std::runtime_error("wmctrl failed: " + wmctrl.errorOutput());
       }
@@ -680,13 +681,9 @@ void Desktop::closeWindow(Window window) const {
     case Shell::sway:
     case Shell::swayFloating: {
       // sway ignores _NET_CLOSE_WINDOW; its own command closes the window.
-      std::string socket;
-      for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
-        if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) {
-          socket = entry.path();
-        }
-      }
-      Program swaymsg({"swaymsg", "-s", socket, "[title=\"^Quorvane\"] kill"}, {});
+      Program swaymsg(
+          {"swaymsg", "-s", entryStartingWith(runtime_, "sway-ipc."), "[title=\"^Quorvane\"] kill"},
+          {});
       if (swaymsg.waitForExit(startTimeout) != 0) {
         throw std::runtime_error("swaymsg failed: " + swaymsg.errorOutput());
       }
@@ -705,8 +702,7 @@ Image Desktop::compositorScreenshot() const {
   Image image;
   switch (shell_) {
     case Shell::weston: {
-      Program shooter({"weston-screenshooter"},
-                      {{"WAYLAND_DISPLAY", waylandSocket_}, {"XDG_RUNTIME_DIR", runtime_}}, folder);
+      Program shooter({"weston-screenshooter"}, waylandClientEnvironment(), folder);
       if (shooter.waitForExit(startTimeout) != 0) {
         failure = "weston-screenshooter failed: " + shooter.errorOutput();
       }
@@ -717,8 +713,7 @@ Image Desktop::compositorScreenshot() const {
     }
     case Shell::sway:
     case Shell::swayFloating: {
-      Program grim({"grim", "-t", "png", path},
-                   {{"WAYLAND_DISPLAY", waylandSocket_}, {"XDG_RUNTIME_DIR", runtime_}});
+      Program grim({"grim", "-t", "png", path}, waylandClientEnvironment());
       if (grim.waitForExit(startTimeout) != 0) {
         failure = "grim failed: " + grim.errorOutput();
       }

@@ -75,9 +75,6 @@ class Desktop {
   // servers; 0 and none for a window manager.
   pid_t compositor() const { return compositor_; }
   const std::vector<int>& compositorDisplays() const { return displays_; }
-  // Whether the compositor had to be started a second time, having not come
-  // up within its bound the first.
-  bool restarted() const { return restarted_; }
 
  private:
   // Ends every process of the desktop and removes every file it made.
@@ -89,12 +86,14 @@ class Desktop {
   void startGnomeShell(Environment environment);
   void startKwin(Environment environment);
   void startSway(Environment environment);
-  // Starts a bus of the desktop's own, named for its socket in the runtime
-  // folder, and gives its address.
-  std::string startBus(const std::string& name, const Environment& environment);
+  // Starts a bus of the desktop's own on the socket given, and gives its
+  // address.
+  std::string startBus(const std::string& socket, const Environment& environment);
   // The environment of a compositor with a session of its own: its runtime
   // folder, home and session bus.
   Environment sessionEnvironment(Environment environment) const;
+  // What a Wayland client of the compositor, such as a screenshot tool, needs.
+  Environment waylandClientEnvironment() const;
   // Waits until the compositor has locked a display for its X server, the
   // one clients are to use.
   void waitForLockedDisplay(const std::string& name);
@@ -121,5 +120,4 @@ class Desktop {
   pid_t compositor_ = 0;       // the compositor's process
   std::vector<int> displays_;  // the numbers of the X displays the compositor locked
   Window outputWindow_ = 0;    // on the Xvfb, showing the compositor's output
-  bool restarted_ = false;
 };
