@@ -63,18 +63,28 @@ ClipVertex toWindow(double x, double y, double z) {
       clip[2] / clip[3]};
 }
 
-// Fills a segment's quad, given in window pixels, with the matrices set
-// aside so that it is drawn in normalised device coordinates.
-void fillSegment(const ClipVertex& from, const ClipVertex& to) {
-  const LineQuad quad = lineQuad(from.window, to.window, lineWidth);
-  GLint matrixMode = GL_MODELVIEW;
-  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+// Sets the matrices aside for the length of a wide line, so that its quads
+// are drawn in normalised device coordinates, and puts them back.
+GLint savedMatrixMode = GL_MODELVIEW;
+void setMatricesAside() {
+  glGetIntegerv(GL_MATRIX_MODE, &savedMatrixMode);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
+}
+void restoreMatrices() {
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(savedMatrixMode));
+}
+
+// Fills a segment's quad, given in window pixels; the matrices are set aside.
+void fillSegment(const ClipVertex& from, const ClipVertex& to) {
+  const LineQuad quad = lineQuad(from.window, to.window, lineWidth);
   __real_glBegin(GL_TRIANGLE_STRIP);
   for (int corner = 0; corner < 4; ++corner) {
     const WindowPoint& p = quad.corners[corner];
@@ -85,10 +95,6 @@ void fillSegment(const ClipVertex& from, const ClipVertex& to) {
         depth);
   }
   __real_glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(static_cast<GLenum>(matrixMode));
 }
 
 }  // namespace
@@ -109,6 +115,7 @@ void __wrap_glBegin(GLenum mode) {
   glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetIntegerv(GL_VIEWPORT, viewport);
+  setMatricesAside();
 }
 
 bool addLineVertex(double x, double y, double z) {
@@ -134,5 +141,6 @@ void __wrap_glEnd() {
   if (lineMode == GL_LINE_LOOP && vertexCount > 2) {
     fillSegment(lastVertex, firstVertex);
   }
+  restoreMatrices();
   drawingWideLine = false;
 }
