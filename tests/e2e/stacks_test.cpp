@@ -155,14 +155,15 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   size_t frames() const { return readFrames(probePath_).size(); }
 
-  // The picture of the last frame drawn, once no frame has come for a while:
-  // the probe records a frame only once the X server has its pixels, so a
-  // capture after that shows it, however late a compositor's X server got it.
+  // The picture of the last frame drawn: once no frame has come for a while
+  // (the probe records a frame after its requests have reached the X
+  // server), the window's picture once it has stopped changing, as a
+  // compositor's X server may show a frame well after the program sent it.
   Image lastFramePicture(Window window) const {
     for (size_t count = frames();; count = frames()) {
       sleepFor(Millis(300));
       if (frames() == count) {
-        return capture(display(), window);
+        return stillPicture(display(), window);
       }
     }
   }

@@ -8,9 +8,10 @@
 //
 // times on the monotonic clock, and (x, y) the first vertex of the frame's
 // line strip, from which the frame's phase can be told exactly. A frame's
-// line is written only once the X server has its pixels (a round trip after
-// the swap, not counted in its time), so that a picture of the window taken
-// after the line has appeared shows that frame, however busy the server. Before the
+// line is written only after a round trip to the X server (not counted in
+// its time), so that the server has had the frame's requests by the time
+// the line appears; a compositor's X server may still show the frame in
+// the window later. Before the
 // first frame's line comes "renderer <text>": the GL_RENDERER of the context
 // the program really draws with, since Mesa falls back to another driver
 // silently when the one asked for cannot serve.
