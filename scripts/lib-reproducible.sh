@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that make a release's artifacts (package, arm64,
 # windows, web), after scripts/common.sh: one time for the whole release, and
 # the sums a user checks a download against. See docs/releases.md.
