@@ -11,5 +11,10 @@
 # at the source folder (dpkg-buildflags maps it the same way for the .deb).
 target_compile_options(quorvane_build_flags INTERFACE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 
+# Linked as installed, with no run path: the one to the libraries of a cross
+# build's sysroot, which CMake would blank out on installing, would leave the
+# sysroot's path's length in the string table.
+set_target_properties(quorvane PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-cpack.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-cpack.cmake)
