@@ -1,7 +1,9 @@
 # Run by CPack twice per package (cmake/reproducible.cmake): once the files
 # are staged, and once the package is written.
-#  - Staged: the files keep the times the build gave them, and the installer
-#    records each file's own time; they are clamped to SOURCE_DATE_EPOCH.
+#  - Staged: the files keep the times the build and the checkout gave them,
+#    and the installer records each file's own; they all get
+#    SOURCE_DATE_EPOCH, as every entry of the .deb and the ZIPs does, so that
+#    a clone made before the release's commit gives the same installer too.
 #  - Written: a ZIP lists its entries in the order they were staged, dates
 #    them in the local time zone and records their owners; Debian's
 #    strip-nondeterminism sorts them, dates them in UTC and clears the owners,
@@ -14,8 +16,7 @@ set(epoch $ENV{SOURCE_DATE_EPOCH})
 if(NOT DEFINED CPACK_PACKAGE_FILES)
   foreach(staged IN ITEMS "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}")
     if(IS_DIRECTORY "${staged}")
-      execute_process(COMMAND find "${staged}" -newermt @${epoch}
-                              -exec touch --no-dereference --date=@${epoch} {} +
+      execute_process(COMMAND find "${staged}" -exec touch --no-dereference --date=@${epoch} {} +
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()
   endforeach()
