@@ -13,8 +13,16 @@ target_compile_options(quorvane_build_flags INTERFACE "-ffile-prefix-map=${PROJE
 
 # Linked as installed, with no run path: the one to the libraries of a cross
 # build's sysroot, which CMake would blank out on installing, would leave the
-# sysroot's path's length in the string table.
+# sysroot's path's length in the string table. The linker then finds what
+# those libraries link through -rpath-link, given to the program here since
+# linker flags given to CMake (scripts/arm64's) replace the toolchain's.
 set_target_properties(quorvane PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  list(TRANSFORM CMAKE_FIND_ROOT_PATH APPEND /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+       OUTPUT_VARIABLE libraries)
+  list(TRANSFORM libraries PREPEND "LINKER:-rpath-link,")
+  target_link_options(quorvane PRIVATE ${libraries})
+endif()
 
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-cpack.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-cpack.cmake)
