@@ -17,7 +17,7 @@ target_compile_options(quorvane_build_flags INTERFACE "-ffile-prefix-map=${PROJE
 # those libraries link through -rpath-link, given to the program here since
 # linker flags given to CMake (scripts/arm64's) replace the toolchain's.
 set_target_properties(quorvane PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
-if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL Linux)
   list(TRANSFORM CMAKE_FIND_ROOT_PATH APPEND /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
        OUTPUT_VARIABLE libraries)
   list(TRANSFORM libraries PREPEND "LINKER:-rpath-link,")
