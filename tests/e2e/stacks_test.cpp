@@ -1,6 +1,7 @@
-// The real program on the stacks users have: three of Mesa's drivers, three
-// window managers, and the Wayland compositors of weston, GNOME, KDE Plasma
-// and sway, running it through their X servers.
+// The real program on the stacks users have: three of Mesa's drivers, and
+// every desktop of the table (desktops/kinds.cpp): the X window managers,
+// and the Wayland compositors of weston, GNOME, KDE Plasma and sway,
+// running it through their X servers.
 // One walk-through for each: the window, the picture, the keys, the pace,
 // and the ways out.
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ constexpr int exitStatusOfClosedWindow = 0;
 
 struct Stack {
   const char* name;
-  Shell shell;
+  // The desktop's name in the table of desktops.
+  const char* desktop;
   // Environment changes that choose the OpenGL driver.
   Environment driver;
   // What the program's own context must report as its renderer: Mesa falls
@@ -31,19 +33,7 @@ struct Stack {
   // The processor the arm64 build runs on under emulation, or none for this
   // machine's own build.
   const char* emulatedCpu = nullptr;
-  // Where the program's client area must land, in the root's pixels, where
-  // the desktop decides; by default 640 x 480, with the window manager's
-  // frame at the position the program asks for.
-  const WindowGeometry* clientArea = nullptr;
 };
-
-// The client area under the desktops that put the visible frame where the
-// program asks, with their 37-pixel title bar above it.
-constexpr WindowGeometry belowTitleBar = {100, 187, 640, 480};
-// sway's tile: the whole output but a 2-pixel gap and the tab's title.
-constexpr WindowGeometry swayTile = {2, 25, 1020, 741};
-// sway's floating window, centred on the output.
-constexpr WindowGeometry swayCentred = {192, 144, 640, 480};
 
 // The program's command and frame probe for a stack: this machine's build,
 // or the arm64 package's program, from a root of the package and its
@@ -76,48 +66,37 @@ void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
 
 // In the Xvfb, with no window manager.
 const Stack drivers[] = {
-    {"Llvmpipe", Shell::none, {}, "llvmpipe"},
-    {"Softpipe", Shell::none, {{"GALLIUM_DRIVER", "softpipe"}}, "softpipe"},
+    {"Llvmpipe", "Xvfb", {}, "llvmpipe"},
+    {"Softpipe", "Xvfb", {{"GALLIUM_DRIVER", "softpipe"}}, "softpipe"},
     {"ZinkOnLavapipe",
-     Shell::none,
+     "Xvfb",
      {{"GALLIUM_DRIVER", std::nullopt}, {"MESA_LOADER_DRIVER_OVERRIDE", "zink"}},
      "zink"},
 };
 
-const Stack windowManagers[] = {
-    {"Openbox", Shell::openbox, {}, "llvmpipe"},
-    {"Xfwm4", Shell::xfwm4, {}, "llvmpipe"},
-    {"Twm", Shell::twm, {}, "llvmpipe"},
-};
-
 // The arm64 build in the Xvfb, on the cores of the Raspberry Pi 3, 4 and 5.
 [[maybe_unused]] const Stack arm64Boards[] = {
-    {"CortexA53", Shell::none, {}, "llvmpipe", "cortex-a53"},
-    {"CortexA72", Shell::none, {}, "llvmpipe", "cortex-a72"},
-    {"CortexA76", Shell::none, {}, "llvmpipe", "cortex-a76"},
+    {"CortexA53", "Xvfb", {}, "llvmpipe", "cortex-a53"},
+    {"CortexA72", "Xvfb", {}, "llvmpipe", "cortex-a72"},
+    {"CortexA76", "Xvfb", {}, "llvmpipe", "cortex-a76"},
 };
 
-// Compositors nested in the Xvfb, the program a client of their X servers.
-// Weston places the window itself; sway tiles it across the output, below
-// the tab's title, unless a rule floats it, centred.
-const Stack compositors[] = {
-    {"WestonXwayland", Shell::weston, {}, "llvmpipe"},
-};
-const Stack desktops[] = {
-    {"GnomeShell", Shell::gnomeShell, {}, "llvmpipe", nullptr, &belowTitleBar},
-    {"KWin", Shell::kwin, {}, "llvmpipe", nullptr, &belowTitleBar},
-    {"Sway", Shell::sway, {}, "llvmpipe", nullptr, &swayTile},
-    {"SwayFloating", Shell::swayFloating, {}, "llvmpipe", nullptr, &swayCentred},
-};
-
-bool managedWindows(Shell shell) {
-  return shell == Shell::openbox || shell == Shell::xfwm4 || shell == Shell::twm;
+// The desktops of the table in a suite, with llvmpipe under the program;
+// those with a close action of their own, for the closing cases.
+std::vector<Stack> stacksIn(DesktopSuite suite, unsigned cases = walkThroughOnly) {
+  std::vector<Stack> stacks;
+  for (const DesktopKind& kind : desktopKindsWhere([&](const DesktopKind& kind) {
+         return kind.suite == suite && (kind.cases & cases) == cases;
+       })) {
+    stacks.push_back({kind.name, kind.name, {}, "llvmpipe"});
+  }
+  return stacks;
 }
 
 class StackTest : public testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
-    desktop_ = std::make_unique<Desktop>(server_, GetParam().shell);
+    desktop_ = desktopKindNamed(GetParam().desktop).start(server_);
     if (desktop_->group() != 0) {
       watchdog_.guard(desktop_->group());
     }
@@ -206,13 +185,15 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
   const WindowGeometry client = geometryOf(display(), window);
-  if (stack.clientArea != nullptr) {
+  const Placement placement = desktop_->placement();
+  if (placement.clientArea) {
     // Placed as the desktop decides once it has placed it: sway tiles a
     // window after mapping it.
+    const WindowGeometry& area = *placement.clientArea;
     const auto placed = [&] {
       const WindowGeometry now = geometryOf(display(), window);
-      return now.x == stack.clientArea->x && now.y == stack.clientArea->y &&
-             now.width == stack.clientArea->width && now.height == stack.clientArea->height;
+      return now.x == area.x && now.y == area.y && now.width == area.width &&
+             now.height == area.height;
     };
     EXPECT_TRUE(waitUntil(placed, Millis(5000)))
         << "client area " << client.width << " x " << client.height << " at (" << client.x << ", "
@@ -221,9 +202,9 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
     EXPECT_EQ(client.width, 640);
     EXPECT_EQ(client.height, 480);
   }
-  // Window managers put the frame's corner where the program asks for the
-  // window; the compositors place windows themselves.
-  if (!isCompositor(stack.shell)) {
+  // The X window managers put the frame's corner where the program asks for
+  // the window; the compositors place windows themselves.
+  if (placement.frameWhereAsked) {
     XWindowAttributes frame;
     XGetWindowAttributes(display(), desktop_->frameOf(window), &frame);
     EXPECT_EQ(frame.x, 100);
@@ -268,7 +249,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);
   EXPECT_TRUE(ballSteppedOnce(picture, stepped));
 
-  if (isCompositor(stack.shell)) {
+  if (desktop_->isCompositor()) {
     // What the compositor shows is what the program drew, pointer aside.
     movePointer(input(), 1000, 10);
     const Image screen = desktop_->compositorScreenshot();
@@ -287,7 +268,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
     desktop_->pointInto(window);
   }
 
-  if (managedWindows(stack.shell)) {
+  if (desktop_->carriesOutResizes()) {
     // The window manager carries out the resize: the figure stretches.
     XResizeWindow(display(), window, 800, 300);
     XSync(display(), False);
@@ -334,16 +315,19 @@ TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
 std::string nameOf(const testing::TestParamInfo<Stack>& testCase) { return testCase.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StackTest, testing::ValuesIn(drivers), nameOf);
-INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest, testing::ValuesIn(windowManagers), nameOf);
-INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(compositors), nameOf);
-INSTANTIATE_TEST_SUITE_P(Desktops, StackTest, testing::ValuesIn(desktops), nameOf);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest,
+                         testing::ValuesIn(stacksIn(DesktopSuite::windowManagers)), nameOf);
+INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(stacksIn(DesktopSuite::wayland)),
+                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Desktops, StackTest, testing::ValuesIn(stacksIn(DesktopSuite::desktops)),
+                         nameOf);
 #ifdef QUORVANE_ARM64_ROOT
 INSTANTIATE_TEST_SUITE_P(Arm64, StackTest, testing::ValuesIn(arm64Boards), nameOf);
 #endif
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest, testing::ValuesIn(windowManagers),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest,
+                         testing::ValuesIn(stacksIn(DesktopSuite::windowManagers, closing)),
                          nameOf);
-// Floating changes nothing in how sway closes a window.
-INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerTest, testing::ValuesIn(desktops, desktops + 3),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerTest,
+                         testing::ValuesIn(stacksIn(DesktopSuite::desktops, closing)), nameOf);
 
 }  // namespace

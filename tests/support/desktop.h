@@ -1,12 +1,18 @@
-// The desktops the program meets: a window manager, or a Wayland compositor
-// with its X server for X clients, started on a test's private Xvfb and
-// ended with it. The compositors run nested in the Xvfb, each with its own
-// runtime folder, buses and sockets, and take their input from its seat, so
-// that keys and clicks reach the program through the compositor as a user's
-// do.
+// The desktops the program meets: an X window manager, or a Wayland
+// compositor (weston, GNOME Shell, KWin, sway) with its X server for X
+// clients, started on a test's private Xvfb and ended with it. The
+// compositors run nested in the Xvfb, each with its own runtime folder, buses
+// and sockets, and take their input from its seat, so that keys and clicks
+// reach the program through the compositor as a user's do.
+//
+// What every desktop shares is here and in desktop.cpp; what one desktop is
+// like, and how it starts, is in its own driver under desktops/, and
+// desktops/kinds.cpp lists them for the tests.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,33 +20,77 @@
 #include "support/process.h"
 #include "support/x_server.h"
 
-enum class Shell {
-  none,
-  openbox,
-  xfwm4,
-  twm,
-  weston,
-  gnomeShell,
-  kwin,
-  sway,
-  // sway with a rule that floats the program's window rather than tiling it
-  swayFloating,
+class Desktop;
+
+// The test cases a desktop takes part in, besides the walk-through.
+enum DesktopCases : unsigned {
+  walkThroughOnly = 0,
+  // Closing the program's window through the desktop's own close action.
+  closing = 1u << 0,
+  // What it leaves behind, ended or cut short: those with processes, buses
+  // or X servers of a kind no other case has.
+  cleanup = 1u << 1,
 };
 
-// Whether the shell is a Wayland compositor, the program a client of its X
-// server.
-bool isCompositor(Shell shell);
+// The suites a desktop's cases belong to. GNOME Shell, KWin and sway take
+// several hundred MB of packages: their suite carries a CTest label, so that
+// a contributor can leave them out.
+enum class DesktopSuite { bare, windowManagers, wayland, desktops };
 
+// One row of the table of desktops (desktops/kinds.cpp).
+struct DesktopKind {
+  // The name of its test cases.
+  const char* name;
+  DesktopSuite suite;
+  unsigned cases;
+  // Starts it on `server` and waits until it manages windows.
+  std::unique_ptr<Desktop> (*start)(const XServer& server);
+};
+
+// Every desktop the tests know.
+const std::vector<DesktopKind>& desktopKinds();
+// Those of the table that `chosen` picks, in the table's order.
+std::vector<DesktopKind> desktopKindsWhere(const std::function<bool(const DesktopKind&)>& chosen);
+// The row of that name; throws if there is none.
+const DesktopKind& desktopKindNamed(const std::string& name);
+
+// Where a desktop puts a window the program asks for at (100, 150), 640 x
+// 480.
+struct Placement {
+  // The client area, exactly, in the client display's root pixels, where the
+  // desktop decides it; else the size asked for, anywhere.
+  std::optional<WindowGeometry> clientArea;
+  // Whether the frame's corner (the window itself where nothing frames it)
+  // is where the program asks: the X window managers put it there.
+  bool frameWhereAsked = false;
+};
+
+// A running desktop: what all share, and the traits each driver gives.
 class Desktop {
  public:
-  // Starts the shell on `server` and waits until it manages windows.
-  Desktop(const XServer& server, Shell shell);
-  ~Desktop();
+  virtual ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  Shell shell() const { return shell_; }
-  // The private folder that holds the shell's configuration, sockets and
+  // --- Traits, given by each desktop's driver.
+  // Whether it is a Wayland compositor, the program a client of its X
+  // server: whether a compositor runs.
+  bool isCompositor() const { return compositor_ != 0; }
+  virtual Placement placement() const = 0;
+  // Whether it carries out a client's request to resize its window: the X
+  // window managers do; the compositors size windows as they decide.
+  virtual bool carriesOutResizes() const { return false; }
+  // Whether its window manager puts a frame around a client's window.
+  virtual bool framesWindows() const { return true; }
+  // Closes a client's window the way a user does: through the window
+  // manager's close action.
+  virtual void closeWindow(Window window) const;
+  // The whole output as the compositor itself draws it, from its own
+  // screenshot interface or tool.
+  virtual Image compositorScreenshot() const;
+
+  // --- What all share.
+  // The private folder that holds the desktop's configuration, sockets and
   // logs.
   const std::string& folder() const { return home_; }
   // Where X clients such as the program connect: the Xvfb itself, or the
@@ -54,66 +104,112 @@ class Desktop {
   Environment clientEnvironment() const;
   // The process group that holds the desktop's processes and all they
   // start (a bus's services, a compositor's X server and clients), for a
-  // watchdog to end.
+  // watchdog to end; 0 where there is none.
   pid_t group() const;
   // What the desktop's processes wrote to their standard error, for a
   // failure message.
   std::string errorOutput() const;
-
   // Moves the pointer of the seat into the middle of a client's window.
   void pointInto(Window window) const;
-  // Closes a client's window the way a user does: through the window
-  // manager's close action.
-  void closeWindow(Window window) const;
   // The window manager's frame around a client window: its top-level
   // ancestor, or the window itself where nothing reparents it.
   Window frameOf(Window window) const;
-  // The whole output as the compositor itself draws it, from its own
-  // screenshot interface or tool.
-  Image compositorScreenshot() const;
   // The compositor's process, and the X displays it locked for its X
   // servers; 0 and none for a window manager.
   pid_t compositor() const { return compositor_; }
   const std::vector<int>& compositorDisplays() const { return displays_; }
 
- private:
-  // Ends every process of the desktop and removes every file it made.
-  void end();
-  // Starts one of the desktop's processes, in the desktop's process group.
-  void start(const std::vector<std::string>& command, const Environment& environment);
-  void startCompositor(const Environment& environment);
-  void startWeston(Environment environment);
-  void startGnomeShell(Environment environment);
-  void startKwin(Environment environment);
-  void startSway(Environment environment);
+ protected:
+  explicit Desktop(const XServer& server);
+
+  // Long enough for a desktop to start, or a tool to run, on a busy
+  // two-core machine with cold caches.
+  static constexpr Millis startTimeout{60000};
+  // How long a compositor has to come up before it is ended and started
+  // once more: GNOME Shell now and then hangs as it starts, and a second
+  // start succeeds.
+  static constexpr Millis compositorStartTimeout{45000};
+  // The size of a compositor's output, nested in the Xvfb.
+  static constexpr int outputWidth = 1024;
+  static constexpr int outputHeight = 768;
+
+  // A desktop that did not come up within its bound: worth one more start.
+  class StartTimeout : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  const XServer& server() const { return server_; }
+  // The environment every desktop process starts from: the Xvfb, and a
+  // configuration folder of the desktop's own.
+  Environment baseEnvironment() const;
+  // Starts one of the desktop's processes, in the desktop's process group;
+  // the first leads it.
+  Program& start(const std::vector<std::string>& command, const Environment& environment);
   // Starts a bus of the desktop's own on the socket given, and gives its
   // address.
   std::string startBus(const std::string& socket, const Environment& environment);
+  // Waits until the window manager on `display` manages new windows.
+  void waitForWindowManager(Display* display) const;
+  // Closes the window as a panel or task switcher does: asks the window
+  // manager with _NET_CLOSE_WINDOW.
+  void askToClose(Window window) const;
+  // Runs a tool to its end within the start timeout; throws with its error
+  // output if it fails.
+  static void runTool(const std::vector<std::string>& command, const Environment& environment,
+                      const std::string& directory = {});
+
+  // --- For the compositors.
+  // Starts the compositor with `launch`, which starts its processes into a
+  // fresh runtime folder and names its X display (see takeLockedDisplay),
+  // connects to its X server and waits for its window manager and its
+  // output window, then runs `settle` (a desktop's own last steps). A start
+  // that does not come up in time is ended and tried once more.
+  void startCompositor(const std::function<void()>& launch,
+                       const std::function<void()>& settle = {});
+  // The compositor's runtime folder (XDG_RUNTIME_DIR) for this attempt.
+  const std::string& runtime() const { return runtime_; }
+  // Records the compositor's process: the last one started.
+  void setCompositor(const Program& compositor);
+  // Waits until the compositor has locked a display for its X server, and
+  // takes it as the one clients use.
+  void takeLockedDisplay(const std::string& name);
+  // Takes `name` as the clients' display, once the compositor holds its
+  // lock.
+  void takeDisplay(const std::string& name, const std::string& why);
   // The environment of a compositor with a session of its own: its runtime
   // folder, home and session bus.
   Environment sessionEnvironment(Environment environment) const;
-  // What a Wayland client of the compositor, such as a screenshot tool, needs.
+  // What a Wayland client of the compositor, such as a screenshot tool,
+  // needs.
   Environment waylandClientEnvironment() const;
-  // Waits until the compositor has locked a display for its X server, the
-  // one clients are to use.
-  void waitForLockedDisplay(const std::string& name);
+  const std::string& waylandSocket() const { return waylandSocket_; }
+  void setWaylandSocket(const std::string& name) { waylandSocket_ = name; }
+  const std::string& sessionBus() const { return sessionBus_; }
+  void setSessionBus(const std::string& address) { sessionBus_ = address; }
+  // The cookie the compositor's X server wants of its clients.
+  void setXauthority(const std::string& path);
+  // The compositor's output window on the Xvfb.
+  Window outputWindow() const { return outputWindow_; }
+  // Takes a screenshot with `take`, which writes a PNG into the folder it is
+  // given, and reads it back; throws with `take`'s reason if there is none.
+  Image screenshotThrough(const std::function<std::string(const std::string& folder)>& take) const;
+
+ private:
   // Connects to the compositor's X server once it is up, and waits for its
   // window manager and its output window on the Xvfb.
   void attachToXwayland();
   // Ends the desktop's processes, the compositor first, reporting a crash
   // as it stops; leaves the folder.
   void endProcesses();
-  // Waits until the window manager on `display` manages new windows.
-  void waitForWindowManager(Display* display) const;
 
   const XServer& server_;
-  Shell shell_;
-  std::string home_;  // a private folder for the shell's configuration and sockets
+  std::string home_;  // a private folder for the desktop's configuration and sockets
   std::vector<std::unique_ptr<Program>> processes_;
   std::string clientName_;
   Display* client_ = nullptr;
   std::string runtime_;  // the compositor's XDG_RUNTIME_DIR
-  // The compositor's Wayland socket in its runtime folder; sway picks its own.
+  // The compositor's Wayland socket in its runtime folder.
   std::string waylandSocket_ = "wayland-quorvane";
   std::string sessionBus_;     // the address of the desktop's own session bus
   std::string xauthority_;     // the compositor's X server's cookie, if it wants one

@@ -68,7 +68,7 @@ struct SocketAddress {
 
 }  // namespace
 
-DisplayChoice::DisplayChoice() {
+DisplayMutex::DisplayMutex() {
   socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket_ < 0) {
     throw std::runtime_error("cannot make a socket");
@@ -82,7 +82,7 @@ DisplayChoice::DisplayChoice() {
   }
 }
 
-DisplayChoice::~DisplayChoice() { close(socket_); }
+DisplayMutex::~DisplayMutex() { close(socket_); }
 
 int displayNumber(const std::string& name) {
   if (name.size() < 2 || name[0] != ':') {
@@ -154,7 +154,7 @@ XServer::XServer() {
   // lock, and a server that goes by the locks, such as a compositor's X
   // server, can take the same display from under it. Given a number, Xvfb
   // locks it, and it ends at once if the lock or the sockets are taken.
-  const DisplayChoice choosing;
+  const DisplayMutex choosing;
   for (int number = 0; number < 1000 && display_ == nullptr; ++number) {
     if (!displayFree(number)) {
       continue;
