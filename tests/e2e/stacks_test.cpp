@@ -184,20 +184,25 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
 
   EXPECT_EQ(titleOf(display(), window), programTitle);
-  const WindowGeometry client = geometryOf(display(), window);
-  const Placement placement = desktop_->placement();
+  WindowGeometry client = geometryOf(display(), window);
+  Placement placement = desktop_->placement(window);
   if (placement.clientArea) {
     // Placed as the desktop decides once it has placed it: sway tiles a
     // window after mapping it.
-    const WindowGeometry& area = *placement.clientArea;
     const auto placed = [&] {
-      const WindowGeometry now = geometryOf(display(), window);
-      return now.x == area.x && now.y == area.y && now.width == area.width &&
-             now.height == area.height;
+      placement = desktop_->placement(window);
+      client = geometryOf(display(), window);
+      const WindowGeometry& area = *placement.clientArea;
+      return client.x == area.x && client.y == area.y && client.width == area.width &&
+             client.height == area.height;
     };
     EXPECT_TRUE(waitUntil(placed, Millis(5000)))
         << "client area " << client.width << " x " << client.height << " at (" << client.x << ", "
-        << client.y << ")";
+        << client.y << ") where " << placement.clientArea->width << " x "
+        << placement.clientArea->height << " at (" << placement.clientArea->x << ", "
+        << placement.clientArea->y << ") was expected: " << placement.basis;
+    std::printf("%s: client area at (%d, %d), %s\n", stack.name, client.x, client.y,
+                placement.basis.c_str());
   } else {
     EXPECT_EQ(client.width, 640);
     EXPECT_EQ(client.height, 480);

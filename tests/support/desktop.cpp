@@ -2,6 +2,7 @@
 // compositor's start and restart, its X server and its end.
 #include "support/desktop.h"
 
+#include <X11/Xatom.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -117,26 +117,6 @@ Image readPng(const std::string& path) {
   return image;
 }
 
-std::vector<int> programVersion(const std::vector<std::string>& command) {
-  // Its standard output to the error file that Program keeps.
-  std::vector<std::string> words = {"sh", "-c", "exec \"$@\" >&2", "version"};
-  words.insert(words.end(), command.begin(), command.end());
-  Program program(words, {});
-  program.waitForExit(Millis(60000));
-  const std::string text = program.errorOutput();
-  static const std::regex dotted("([0-9]+)\\.([0-9]+)(\\.([0-9]+))?");
-  std::smatch match;
-  std::vector<int> parts;
-  if (std::regex_search(text, match, dotted)) {
-    for (const size_t i : {size_t(1), size_t(2), size_t(4)}) {
-      if (match[i].matched) {
-        parts.push_back(std::stoi(match[i]));
-      }
-    }
-  }
-  return parts;
-}
-
 Bus::Bus(const std::string& address) {
   GError* error = nullptr;
   connection_ = g_dbus_connection_new_for_address_sync(
@@ -234,6 +214,41 @@ void Desktop::runTool(const std::vector<std::string>& command, const Environment
   if (tool.waitForExit(startTimeout) != 0) {
     throw std::runtime_error(command.front() + " failed: " + tool.errorOutput());
   }
+}
+
+Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(client_, "_NET_FRAME_EXTENTS", False);
+  Placement placement;
+  if (XGetWindowProperty(client_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &left, &data) != Success ||
+      data == nullptr || count != 4 || format != 32) {
+    if (data != nullptr) {
+      XFree(data);
+    }
+    placement.clientArea = WindowGeometry{-1, -1, 0, 0};
+    placement.basis = "no frame declared";
+    return placement;
+  }
+  // Format 32 comes as longs.
+  const long* borders = reinterpret_cast<const long*>(data);
+  const int leftBorder = int(borders[0]);
+  const int topBorder = int(borders[2]);
+  placement.basis = "the frame declared as " + std::to_string(borders[0]) + ", " +
+                    std::to_string(borders[1]) + ", " + std::to_string(borders[2]) + ", " +
+                    std::to_string(borders[3]) + " (left, right, top, bottom)";
+  XFree(data);
+  placement.clientArea = topBorder >= minimumTitleBar
+                             ? WindowGeometry{100 + leftBorder, 150 + topBorder, 640, 480}
+                             : WindowGeometry{-1, -1, 0, 0};
+  if (topBorder < minimumTitleBar) {
+    placement.basis += ", with no title bar";
+  }
+  return placement;
 }
 
 void Desktop::askToClose(Window window) const {

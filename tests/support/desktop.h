@@ -63,6 +63,8 @@ struct Placement {
   // Whether the frame's corner (the window itself where nothing frames it)
   // is where the program asks: the X window managers put it there.
   bool frameWhereAsked = false;
+  // Where the client area comes from, for a failure message.
+  std::string basis;
 };
 
 // A running desktop: what all share, and the traits each driver gives.
@@ -76,7 +78,7 @@ class Desktop {
   // Whether it is a Wayland compositor, the program a client of its X
   // server: whether a compositor runs.
   bool isCompositor() const { return compositor_ != 0; }
-  virtual Placement placement() const = 0;
+  virtual Placement placement(Window window) const = 0;
   // Whether it carries out a client's request to resize its window: the X
   // window managers do; the compositors size windows as they decide.
   virtual bool carriesOutResizes() const { return false; }
@@ -151,6 +153,11 @@ class Desktop {
   std::string startBus(const std::string& socket, const Environment& environment);
   // Waits until the window manager on `display` manages new windows.
   void waitForWindowManager(Display* display) const;
+  // The client area of a window whose visible frame's corner is where the
+  // program asks, below a title bar: the window manager's borders as it
+  // declares them on the window (_NET_FRAME_EXTENTS), which must include a
+  // title bar at least `minimumTitleBar` pixels high.
+  Placement belowTitleBar(Window window, int minimumTitleBar) const;
   // Closes the window as a panel or task switcher does: asks the window
   // manager with _NET_CLOSE_WINDOW.
   void askToClose(Window window) const;

@@ -204,18 +204,17 @@ std::string titleOf(Display* display, Window window) {
 }
 
 namespace {
-// The first viewable window at or below `window` with this exact title:
-// window managers put a client's window inside a frame of their own.
+// The innermost viewable window at or below `window` with this exact title:
+// window managers put a client's window inside a frame of their own, and
+// some name the frame after the client (GNOME Shell's frames, drawn by a
+// client of their own since GNOME 44, carry its title).
 Window findTitled(Display* display, Window window, const std::string& title) {
-  if (titleOf(display, window) == title && isViewable(display, window)) {
-    return window;
-  }
   for (Window child : childrenOf(display, window)) {
     if (const Window found = findTitled(display, child, title); found != 0) {
       return found;
     }
   }
-  return 0;
+  return titleOf(display, window) == title && isViewable(display, window) ? window : 0;
 }
 
 // The window's parent and children; false once the window has gone.

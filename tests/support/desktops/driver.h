@@ -1,5 +1,5 @@
 // What the desktops' drivers share besides the Desktop class: files, PNG
-// pictures, versions and buses.
+// pictures and buses.
 #pragma once
 
 #include <gio/gio.h>
@@ -16,12 +16,6 @@ std::string makeFolder(const std::string& path, mode_t mode = 0700);
 std::string entryStartingWith(const std::string& folder, const std::string& prefix);
 // An RGB PNG file's pixels; empty if it cannot be read.
 Image readPng(const std::string& path);
-// The version of an installed program, from what `command` (such as
-// `weston --version`) prints: the parts of its first dotted number, major
-// first; empty if it printed none. Drivers choose their flags by it, where
-// releases differ.
-std::vector<int> programVersion(const std::vector<std::string>& command);
-
 // A connection to a bus of the desktop's own, for calls into a compositor's
 // interfaces; it ends with the object.
 class Bus {

@@ -1,5 +1,5 @@
-// GNOME Shell, nested in the Xvfb, with its X server: a 37-pixel title bar
-// above the client area, the frame where the program asks; it closes a
+// GNOME Shell, nested in the Xvfb, with its X server: a title bar above the
+// client area, the visible frame where the program asks; it closes a
 // window on _NET_CLOSE_WINDOW and takes screenshots over D-Bus.
 #include "support/desktops/driver.h"
 
@@ -11,7 +11,9 @@ class GnomeShell : public Desktop {
     startCompositor([&] { launch(); }, [&] { leaveOverview(); });
   }
 
-  Placement placement() const override { return {WindowGeometry{100, 187, 640, 480}, false}; }
+  // Its title bar's height is the theme's: 37 pixels in GNOME Shell 43, 39
+  // in 48, whose frames a client of its own draws with GTK 4.
+  Placement placement(Window window) const override { return belowTitleBar(window, 24); }
 
   void closeWindow(Window window) const override { askToClose(window); }
 

@@ -13,7 +13,9 @@ class Kwin : public Desktop {
     startCompositor([&] { launch(); });
   }
 
-  Placement placement() const override { return {WindowGeometry{100, 187, 640, 480}, false}; }
+  // Breeze's borders: a 37-pixel title bar and none at the sides in KWin
+  // 5.27; a 36-pixel title bar and 1-pixel borders in 6.3.
+  Placement placement(Window window) const override { return belowTitleBar(window, 24); }
 
   void closeWindow(Window window) const override { askToClose(window); }
 

@@ -29,11 +29,11 @@ class Sway : public Desktop {
     startCompositor([&] { launch(); });
   }
 
-  Placement placement() const override {
+  Placement placement(Window) const override {
     // Floating, centred on the output; tiled, the whole output but a
     // 2-pixel gap and the tab's title.
     return {floating_ ? WindowGeometry{192, 144, 640, 480} : WindowGeometry{2, 25, 1020, 741},
-            false};
+            false, floating_ ? "centred on the output" : "tiled across the output"};
   }
 
   bool framesWindows() const override { return false; }
