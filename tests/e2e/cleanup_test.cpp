@@ -63,11 +63,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       displays.emplace_back(number, desktop.compositor());
     }
 
-    Environment environment = environmentFor(server);
-    for (const auto& [key, value] : desktop.clientEnvironment()) {
-      environment[key] = value;
-    }
-    Program program(programCommand(), environment);
+    Program program(programCommand(), merged(environmentFor(server), desktop.clientEnvironment()));
     files.push_back(program.errorPath());
     const Window window = findWindow(desktop.clientDisplay(), programTitle, windowTimeout);
     ASSERT_NE(window, 0u) << program.errorOutput();

@@ -16,6 +16,7 @@
 #include "support/image.h"
 #include "support/picture.h"
 #include "support/program_under_test.h"
+#include "support/walk_through.h"
 
 namespace {
 
@@ -111,15 +112,11 @@ class StackTest : public testing::TestWithParam<Stack> {
   Display* input() const { return desktop_->inputDisplay(); }
 
   Environment environment(bool probed) const {
-    Environment environment =
-        environmentFor(server_, probed ? std::vector<std::string>{probeFor(GetParam())}
-                                       : std::vector<std::string>{});
-    for (const auto& [key, value] : desktop_->clientEnvironment()) {
-      environment[key] = value;
-    }
-    for (const auto& [key, value] : GetParam().driver) {
-      environment[key] = value;
-    }
+    Environment environment = merged(
+        merged(environmentFor(server_, probed ? std::vector<std::string>{probeFor(GetParam())}
+                                              : std::vector<std::string>{}),
+               desktop_->clientEnvironment()),
+        GetParam().driver);
     if (probed) {
       environment["QUORVANE_PROBE_FILE"] = probePath_;
     }
@@ -228,52 +225,49 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   pressButton(input(), 1, false);
   reportPace();
 
-  tapKey(input(), XK_a);
-  Image picture = lastFramePicture(window);
-  const size_t pausedAt = frames();
-  sleepFor(Millis(300));
-  EXPECT_EQ(frames(), pausedAt) << "frames drawn while paused";
-
-  EXPECT_EQ(countOtherColours(picture), 0);
-  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
-  // A space, and its frame: drawn, and with the X server.
-  const auto step = [&] {
+  // Paused, only a space draws a frame, and each draws one.
+  size_t framesSoFar = 0;
+  WalkThrough walk;
+  walk.display = display();
+  walk.input = input();
+  walk.window = window;
+  walk.pausedPicture = [&] {
+    const Image paused = lastFramePicture(window);
+    framesSoFar = frames();
+    return paused;
+  };
+  walk.step = [&] {
     const size_t before = frames();
+    EXPECT_EQ(before, framesSoFar) << "frames drawn while paused";
     tapKey(input(), XK_space);
     EXPECT_TRUE(waitUntil([&] { return frames() > before; })) << "space drew no frame";
+    framesSoFar = before + 1;
   };
-  picture = stepUntilBallClearOfEdges(display(), window, picture, step);
-  EXPECT_EQ(borderFault(picture), "");
-  EXPECT_TRUE(traceRunsBehindBall(picture));
-
-  const size_t beforeStep = frames();
-  step();
-  const Image stepped = steppedPicture(display(), window, picture);
-  sleepFor(Millis(300));
-  EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
-  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);
-  EXPECT_TRUE(ballSteppedOnce(picture, stepped));
-
-  if (desktop_->isCompositor()) {
-    // What the compositor shows is what the program drew, pointer aside.
-    movePointer(input(), 1000, 10);
-    const Image screen = desktop_->compositorScreenshot();
-    const WindowGeometry at = geometryOf(display(), window);
-    ASSERT_GE(screen.width, at.x + at.width);
-    ASSERT_GE(screen.height, at.y + at.height);
-    Image shown;
-    shown.width = at.width;
-    shown.height = at.height;
-    for (int y = 0; y < at.height; ++y) {
-      for (int x = 0; x < at.width; ++x) {
-        shown.pixels.push_back(screen.at(at.x + x, at.y + y));
+  walk.whilePaused = [&](const Image& stepped) {
+    EXPECT_EQ(frames(), framesSoFar) << "space drew other than one frame";
+    if (desktop_->isCompositor()) {
+      // What the compositor shows is what the program drew, pointer aside.
+      movePointer(input(), 1000, 10);
+      const Image screen = desktop_->compositorScreenshot();
+      const WindowGeometry at = geometryOf(display(), window);
+      EXPECT_GE(screen.width, at.x + at.width);
+      EXPECT_GE(screen.height, at.y + at.height);
+      if (screen.width >= at.x + at.width && screen.height >= at.y + at.height) {
+        Image shown;
+        shown.width = at.width;
+        shown.height = at.height;
+        for (int y = 0; y < at.height; ++y) {
+          for (int x = 0; x < at.width; ++x) {
+            shown.pixels.push_back(screen.at(at.x + x, at.y + y));
+          }
+        }
+        EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
       }
+      desktop_->pointInto(window);
     }
-    EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
-    desktop_->pointInto(window);
-  }
-
-  if (desktop_->carriesOutResizes()) {
+    if (!desktop_->carriesOutResizes()) {
+      return stepped;
+    }
     // The window manager carries out the resize: the figure stretches.
     XResizeWindow(display(), window, 800, 300);
     XSync(display(), False);
@@ -281,19 +275,16 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
       const Image shot = capture(display(), window);
       return shot.width == 800 && shot.height == 300;
     })) << "not resized";
-    picture = stepUntilBallClearOfEdges(display(), window, lastFramePicture(window), step);
+    const Image resized = lastFramePicture(window);
+    framesSoFar = frames();
+    const Image picture = stepUntilBallClearOfEdges(display(), window, resized, walk.step);
     EXPECT_EQ(borderFault(picture), "");
     const Ball ball = findBall(picture);
     EXPECT_NEAR(ball.width(), 40, 2);
     EXPECT_NEAR(ball.height(), 20, 2);
-  }
-
-  tapKey(input(), XK_a);
-  const Image resumed = changedPicture(display(), window, picture);
-  EXPECT_NE(changedPicture(display(), window, resumed), resumed) << "did not keep running";
-
-  tapKey(input(), XK_q);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfQ) << program->errorOutput();
+    return picture;
+  };
+  walkThrough(walk, *program);
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
 }
 

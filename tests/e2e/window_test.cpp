@@ -13,6 +13,7 @@
 #include "support/image.h"
 #include "support/picture.h"
 #include "support/program_under_test.h"
+#include "support/walk_through.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ class WindowTest : public testing::Test {
   // pointer inside it so that keys reach it.
   void start(const std::vector<std::string>& arguments = {},
              const Environment& environmentChanges = {}) {
-    Environment environment = environmentFor(server());
-    for (const auto& [key, value] : environmentChanges) {
-      environment[key] = value;
-    }
-    program_ = std::make_unique<Program>(programCommand(arguments), environment);
+    program_ = std::make_unique<Program>(programCommand(arguments),
+                                         merged(environmentFor(server()), environmentChanges));
     window_ = findWindow(display(), programTitle, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
@@ -105,27 +103,10 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   start();
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating by itself";
-
-  const Image paused = stepUntilBallClearOfEdges(pauseAnimation());
-  sleepFor(Millis(500));
-  EXPECT_PRED_FORMAT2(sameImage, shot(), paused) << "the picture changed while paused";
-
-  tapKey(display(), XK_space);
-  const Image stepped = changedFrom(paused);
-  const Point before = findBall(paused).centre;
-  const Point after = findBall(stepped).centre;
-  EXPECT_TRUE(ballSteppedOnce(paused, stepped))
-      << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
-  sleepFor(Millis(300));
-  EXPECT_PRED_FORMAT2(sameImage, shot(), stepped) << "a step drew more than one frame";
-
-  tapKey(display(), XK_a);
-  EXPECT_NE(changedFrom(stepped), stepped) << "did not resume";
-  const Image resumed = shot();
-  EXPECT_NE(changedFrom(resumed), resumed) << "did not keep running";
-
-  tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  WalkThrough walk;
+  walk.display = walk.input = display();
+  walk.window = window_;
+  walkThrough(walk, *program_);
 }
 
 TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {

@@ -13,6 +13,7 @@
 #include "support/image.h"
 #include "support/picture.h"
 #include "support/program_under_test.h"
+#include "support/walk_through.h"
 
 namespace fs = std::filesystem;
 
@@ -143,30 +144,11 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   EXPECT_GT(framesPerSecond, 0.0) << "no frames";
   EXPECT_LT(framesPerSecond, 55.0) << "frames come faster than the pacing allows";
 
-  tapKey(display(), XK_a);
-  Image picture = stillPicture(display(), window);
-  sleepFor(Millis(500));
-  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), picture)
-      << "\"a\" did not freeze the picture";
-  EXPECT_EQ(countOtherColours(picture), 0);
-  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
-  const auto step = [] { tapKey(display(), XK_space); };
-  picture = stepUntilBallClearOfEdges(display(), window, picture, step);
-  EXPECT_EQ(borderFault(picture), "");
-  EXPECT_TRUE(traceRunsBehindBall(picture));
-
-  step();
-  const Image stepped = changedPicture(display(), window, picture);
-  EXPECT_TRUE(ballSteppedOnce(picture, stepped)) << "space did not move the ball one step";
-  sleepFor(Millis(300));
-  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped)
-      << "space drew more than one frame";
-
-  tapKey(display(), XK_a);
-  EXPECT_NE(changedPicture(display(), window, stepped), stepped) << "\"a\" did not resume";
-
-  tapKey(display(), XK_q);
-  EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
+  WalkThrough walk;
+  walk.display = walk.input = display();
+  walk.window = window;
+  walk.quitTimeout = wineTimeout;
+  walkThrough(walk, *program);
 }
 
 TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {

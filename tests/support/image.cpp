@@ -3,6 +3,8 @@
 
 #include <X11/Xutil.h>
 
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -38,7 +40,65 @@ void saveAsPpm(const Image& image, const std::string& path) {
   }
 }
 
+Image readPpm(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maximum = 0;
+  Image image;
+  if (!(file >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 ||
+      width <= 0 || height <= 0) {
+    return image;
+  }
+  file.get();  // the one whitespace byte before the pixels
+  std::vector<char> bytes(size_t(width) * size_t(height) * 3);
+  if (!file.read(bytes.data(), std::streamsize(bytes.size()))) {
+    return image;
+  }
+  image.width = width;
+  image.height = height;
+  image.pixels.reserve(bytes.size() / 3);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    image.pixels.push_back(std::uint32_t(std::uint8_t(bytes[i])) << 16 |
+                           std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+                           std::uint8_t(bytes[i + 2]));
+  }
+  return image;
+}
+
 namespace {
+
+// Saves both pictures of a failed comparison under the build folder, named
+// after the running test and the expressions compared, and says where.
+std::string savedForInspection(const char* actualText, const char* expectedText,
+                               const Image& actual, const Image& expected) {
+  std::string stem = "picture";
+  if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info()) {
+    stem = std::string(test->test_suite_name()) + "." + test->name();
+  }
+  static int comparison = 0;
+  stem += "." + std::to_string(++comparison);
+  for (char& c : stem) {
+    c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' ? c : '_';
+  }
+  std::error_code failed;
+  std::filesystem::create_directories(QUORVANE_PICTURES_FOLDER, failed);
+  const std::string base = std::string(QUORVANE_PICTURES_FOLDER) + "/" + stem;
+  const auto nameOf = [](const char* text) {
+    std::string name = text;
+    for (char& c : name) {
+      c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name;
+  };
+  const std::string actualPath = base + "-" + nameOf(actualText) + ".ppm";
+  const std::string expectedPath = base + "-" + nameOf(expectedText) + ".ppm";
+  saveAsPpm(actual, actualPath);
+  saveAsPpm(expected, expectedPath);
+  return "; the pictures are in " + actualPath + " and " + expectedPath;
+}
+
 std::string colourName(std::uint32_t pixel) {
   switch (pixel) {
     case 0xffffff:
@@ -86,20 +146,22 @@ testing::AssertionResult sameImage(const char* actualText, const char* expectedT
   testing::AssertionResult failure = testing::AssertionFailure();
   failure << actualText << " differs from " << expectedText << ": ";
   if (actual.width != expected.width || actual.height != expected.height) {
-    return failure << "it is " << actual.width << " x " << actual.height << ", not "
-                   << expected.width << " x " << expected.height;
-  }
-  int differing = 0;
-  size_t first = 0;
-  for (size_t i = actual.pixels.size(); i-- > 0;) {
-    if (actual.pixels[i] != expected.pixels[i]) {
-      ++differing;
-      first = i;
+    failure << "it is " << actual.width << " x " << actual.height << ", not " << expected.width
+            << " x " << expected.height;
+  } else {
+    int differing = 0;
+    size_t first = 0;
+    for (size_t i = actual.pixels.size(); i-- > 0;) {
+      if (actual.pixels[i] != expected.pixels[i]) {
+        ++differing;
+        first = i;
+      }
     }
+    const int x = int(first % size_t(actual.width));
+    const int y = int(first / size_t(actual.width));
+    failure << differing << " of " << actual.pixels.size() << " pixels differ, the first at (" << x
+            << ", " << y << "): " << colourName(actual.at(x, y)) << " where "
+            << colourName(expected.at(x, y)) << " was expected";
   }
-  const int x = int(first % size_t(actual.width));
-  const int y = int(first / size_t(actual.width));
-  return failure << differing << " of " << actual.pixels.size() << " pixels differ, the first at ("
-                 << x << ", " << y << "): " << colourName(actual.at(x, y)) << " where "
-                 << colourName(expected.at(x, y)) << " was expected";
+  return failure << savedForInspection(actualText, expectedText, actual, expected);
 }

@@ -95,6 +95,13 @@ std::map<pid_t, pid_t> parents() {
 
 }  // namespace
 
+Environment merged(Environment base, const Environment& changes) {
+  for (const auto& [key, value] : changes) {
+    base[key] = value;
+  }
+  return base;
+}
+
 pid_t startProcess(const std::vector<std::string>& command, const Environment& changes,
                    const posix_spawn_file_actions_t* actions, pid_t group) {
   // Orphans of what this process starts (a compositor's X server, a bus's

@@ -1,0 +1,52 @@
+// The walk-through every stack's window takes.
+#include "support/walk_through.h"
+
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <X11/keysym.h>
+
+#include "support/picture.h"
+#include "support/program_under_test.h"
+
+void walkThrough(const WalkThrough& walk, Program& program) {
+  Display* const display = walk.display;
+  const Window window = walk.window;
+  const auto step = [&] {
+    if (walk.step) {
+      walk.step();
+    } else {
+      tapKey(walk.input, XK_space);
+    }
+  };
+
+  tapKey(walk.input, XK_a);
+  Image picture = walk.pausedPicture ? walk.pausedPicture() : stillPicture(display, window);
+  sleepFor(Millis(300));
+  EXPECT_PRED_FORMAT2(sameImage, capture(display, window), picture)
+      << "the picture changed while paused";
+  EXPECT_EQ(countOtherColours(picture), 0);
+  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
+
+  picture = stepUntilBallClearOfEdges(display, window, picture, step);
+  EXPECT_EQ(borderFault(picture), "");
+  const Ball ball = findBall(picture);
+  EXPECT_TRUE(traceRunsBehindBall(picture)) << "ball at " << ball.centre.x << ", " << ball.centre.y;
+
+  step();
+  const Image stepped = steppedPicture(display, window, picture);
+  const Point before = ball.centre;
+  const Point after = findBall(stepped).centre;
+  EXPECT_TRUE(ballSteppedOnce(picture, stepped))
+      << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
+  sleepFor(Millis(300));
+  EXPECT_PRED_FORMAT2(sameImage, capture(display, window), stepped)
+      << "a step drew more than one frame";
+  picture = walk.whilePaused ? walk.whilePaused(stepped) : stepped;
+
+  tapKey(walk.input, XK_a);
+  const Image resumed = changedPicture(display, window, picture);
+  EXPECT_NE(changedPicture(display, window, resumed), resumed) << "did not keep running";
+
+  tapKey(walk.input, XK_q);
+  EXPECT_EQ(program.waitForExit(walk.quitTimeout), expected::exitStatusOfQ)
+      << program.errorOutput();
+}
