@@ -65,7 +65,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
 
     Program program(programCommand(), merged(environmentFor(server), desktop.clientEnvironment()));
     files.push_back(program.errorPath());
-    const Window window = findWindow(desktop.clientDisplay(), programTitle, windowTimeout);
+    const Window window = findWindow(desktop.clientDisplay(), expected::title, windowTimeout);
     ASSERT_NE(window, 0u) << program.errorOutput();
     ASSERT_TRUE(frameShown(desktop.clientDisplay(), window)) << "no frame shown";
 
@@ -84,7 +84,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       kill(-program.group(), SIGKILL);
     } else {
       desktop.pointInto(window);
-      tapKey(desktop.inputDisplay(), XK_q);
+      tapKey(desktop.inputDisplay(), quitKey);
       EXPECT_EQ(program.waitForExit(Millis(10000)), expected::exitStatusOfQ);
     }
   }

@@ -177,10 +177,10 @@ class StackTest : public testing::TestWithParam<Stack> {
 TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Stack& stack = GetParam();
   std::unique_ptr<Program> program = start(true);
-  const Window window = findWindow(display(), programTitle, windowTimeout);
+  const Window window = findWindow(display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
 
-  EXPECT_EQ(titleOf(display(), window), programTitle);
+  EXPECT_EQ(titleOf(display(), window), expected::title);
   WindowGeometry client = geometryOf(display(), window);
   Placement placement = desktop_->placement(window);
   if (placement.clientArea) {
@@ -201,16 +201,16 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
     std::printf("%s: client area at (%d, %d), %s\n", stack.name, client.x, client.y,
                 placement.basis.c_str());
   } else {
-    EXPECT_EQ(client.width, 640);
-    EXPECT_EQ(client.height, 480);
+    EXPECT_EQ(client.width, expected::windowWidth);
+    EXPECT_EQ(client.height, expected::windowHeight);
   }
   // The X window managers put the frame's corner where the program asks for
   // the window; the compositors place windows themselves.
   if (placement.frameWhereAsked) {
     XWindowAttributes frame;
     XGetWindowAttributes(display(), desktop_->frameOf(window), &frame);
-    EXPECT_EQ(frame.x, 100);
-    EXPECT_EQ(frame.y, 150);
+    EXPECT_EQ(frame.x, expected::windowX);
+    EXPECT_EQ(frame.y, expected::windowY);
   }
 
   ASSERT_TRUE(waitUntil([&] { return !readRenderer(probePath_).empty(); }))
@@ -239,7 +239,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   walk.step = [&] {
     const size_t before = frames();
     EXPECT_EQ(before, framesSoFar) << "frames drawn while paused";
-    tapKey(input(), XK_space);
+    tapKey(input(), stepKey);
     EXPECT_TRUE(waitUntil([&] { return frames() > before; })) << "space drew no frame";
     framesSoFar = before + 1;
   };
@@ -295,7 +295,7 @@ class WindowManagerTest : public StackTest {};
 
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
   std::unique_ptr<Program> program = start(false);
-  const Window window = findWindow(display(), programTitle, windowTimeout);
+  const Window window = findWindow(display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
 

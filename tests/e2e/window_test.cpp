@@ -31,7 +31,7 @@ class WindowTest : public testing::Test {
              const Environment& environmentChanges = {}) {
     program_ = std::make_unique<Program>(programCommand(arguments),
                                          merged(environmentFor(server()), environmentChanges));
-    window_ = findWindow(display(), programTitle, windowTimeout);
+    window_ = findWindow(display(), expected::title, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
     ASSERT_TRUE(frameShown(display(), window_)) << "no frame shown";
@@ -45,13 +45,13 @@ class WindowTest : public testing::Test {
   Image changedFrom(const Image& from) const { return changedPicture(display(), window_, from); }
 
   Image pauseAnimation() {
-    tapKey(display(), XK_a);
+    tapKey(display(), pauseKey);
     return stillPicture();
   }
 
   Image stepUntilBallClearOfEdges(const Image& picture) const {
     return ::stepUntilBallClearOfEdges(display(), window_, picture,
-                                       [&] { tapKey(display(), XK_space); });
+                                       [&] { tapKey(display(), stepKey); });
   }
 
   std::unique_ptr<Program> program_;
@@ -137,7 +137,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
 
   EXPECT_TRUE(program_->running());
   EXPECT_PRED_FORMAT2(sameImage, shot(), paused);
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
@@ -199,11 +199,11 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   start(arguments, environment);
 
   const WindowGeometry geometry = geometryOf(display(), window_);
-  EXPECT_EQ(titleOf(display(), window_), programTitle);
-  EXPECT_EQ(geometry.width, 640);
-  EXPECT_EQ(geometry.height, 480);
-  EXPECT_EQ(geometry.x, 100);
-  EXPECT_EQ(geometry.y, 150);
+  EXPECT_EQ(titleOf(display(), window_), expected::title);
+  EXPECT_EQ(geometry.width, expected::windowWidth);
+  EXPECT_EQ(geometry.height, expected::windowHeight);
+  EXPECT_EQ(geometry.x, expected::windowX);
+  EXPECT_EQ(geometry.y, expected::windowY);
   // With no window manager to act on it, -iconic only leaves its hint.
   XWMHints* hints = XGetWMHints(display(), window_);
   ASSERT_NE(hints, nullptr);
@@ -212,7 +212,7 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
 
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating";
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 

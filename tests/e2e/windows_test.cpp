@@ -118,7 +118,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
 
   const auto launched = std::chrono::steady_clock::now();
   std::unique_ptr<Program> program = startProgram((unpacked / "quorvane.exe").string());
-  const Window window = findWindow(display(), programTitle, wineTimeout);
+  const Window window = findWindow(display(), expected::title, wineTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
   const auto startUp =
@@ -129,8 +129,8 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   // On Windows the position asked for is the outer frame's, so only the size
   // is the program's own.
   const WindowGeometry geometry = geometryOf(display(), window);
-  EXPECT_EQ(geometry.width, 640);
-  EXPECT_EQ(geometry.height, 480);
+  EXPECT_EQ(geometry.width, expected::windowWidth);
+  EXPECT_EQ(geometry.height, expected::windowHeight);
   pointInto(display(), window);
 
   // The rate is reported from the second report on; the program's pacing
@@ -162,11 +162,11 @@ TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
   EXPECT_TRUE(fs::exists(shortcut)) << "no Start-menu entry";
 
   std::unique_ptr<Program> program = startProgram("C:\\Program Files\\Quorvane\\quorvane.exe");
-  const Window window = findWindow(display(), programTitle, wineTimeout);
+  const Window window = findWindow(display(), expected::title, wineTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput();
   pointInto(display(), window);
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
 
   // The uninstaller copies itself away and carries on from there, so the

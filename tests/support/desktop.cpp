@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "support/desktops/driver.h"
+#include "support/expected.h"
 
 namespace {
 
@@ -243,7 +244,8 @@ Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
                     std::to_string(borders[3]) + " (left, right, top, bottom)";
   XFree(data);
   placement.clientArea = topBorder >= minimumTitleBar
-                             ? WindowGeometry{100 + leftBorder, 150 + topBorder, 640, 480}
+                             ? WindowGeometry{expected::windowX + leftBorder, expected::windowY + topBorder,
+                                              expected::windowWidth, expected::windowHeight}
                              : WindowGeometry{-1, -1, 0, 0};
   if (topBorder < minimumTitleBar) {
     placement.basis += ", with no title bar";

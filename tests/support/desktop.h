@@ -54,8 +54,8 @@ std::vector<DesktopKind> desktopKindsWhere(const std::function<bool(const Deskto
 // The row of that name; throws if there is none.
 const DesktopKind& desktopKindNamed(const std::string& name);
 
-// Where a desktop puts a window the program asks for at (100, 150), 640 x
-// 480.
+// Where a desktop puts the window the program asks for (expected.env's
+// position and size).
 struct Placement {
   // The client area, exactly, in the client display's root pixels, where the
   // desktop decides it; else the size asked for, anywhere.

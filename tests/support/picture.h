@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "support/expected.h"
 #include "support/image.h"
 #include "support/process.h"
 
-constexpr std::uint32_t white = 0xffffff;
-constexpr std::uint32_t black = 0x000000;
-constexpr std::uint32_t red = 0xff0000;
-constexpr std::uint32_t yellow = 0xffff00;
+// The figure's colours, by what they look like.
+constexpr std::uint32_t white = expected::backgroundColour;
+constexpr std::uint32_t black = expected::traceColour;
+constexpr std::uint32_t red = expected::borderColour;
+constexpr std::uint32_t yellow = expected::ballColour;
 
 struct Point {
   double x = 0.0;

@@ -8,8 +8,11 @@
 #include "support/process.h"
 #include "support/x_server.h"
 
-// The title of the real program's window.
-inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+// The program's keys, as the keysyms a test taps: a Latin-1 character's
+// keysym is its code.
+inline constexpr unsigned long stepKey = static_cast<unsigned char>(expected::stepKey);
+inline constexpr unsigned long pauseKey = static_cast<unsigned char>(expected::pauseKey);
+inline constexpr unsigned long quitKey = static_cast<unsigned char>(expected::quitKey);
 // How long the program's window may take to show. A sanitized build on a
 // busy two-core machine with cold caches takes seconds; a minute means it
 // never will.

@@ -14,11 +14,11 @@ void walkThrough(const WalkThrough& walk, Program& program) {
     if (walk.step) {
       walk.step();
     } else {
-      tapKey(walk.input, XK_space);
+      tapKey(walk.input, stepKey);
     }
   };
 
-  tapKey(walk.input, XK_a);
+  tapKey(walk.input, pauseKey);
   Image picture = walk.pausedPicture ? walk.pausedPicture() : stillPicture(display, window);
   sleepFor(Millis(300));
   EXPECT_PRED_FORMAT2(sameImage, capture(display, window), picture)
@@ -42,11 +42,11 @@ void walkThrough(const WalkThrough& walk, Program& program) {
       << "a step drew more than one frame";
   picture = walk.whilePaused ? walk.whilePaused(stepped) : stepped;
 
-  tapKey(walk.input, XK_a);
+  tapKey(walk.input, pauseKey);
   const Image resumed = changedPicture(display, window, picture);
   EXPECT_NE(changedPicture(display, window, resumed), resumed) << "did not keep running";
 
-  tapKey(walk.input, XK_q);
+  tapKey(walk.input, quitKey);
   EXPECT_EQ(program.waitForExit(walk.quitTimeout), expected::exitStatusOfQ)
       << program.errorOutput();
 }

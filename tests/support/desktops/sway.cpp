@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "support/desktops/driver.h"
+#include "support/expected.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ class Sway : public Desktop {
   Placement placement(Window) const override {
     // Floating, centred on the output; tiled, the whole output but a
     // 2-pixel gap and the tab's title.
-    return {floating_ ? WindowGeometry{192, 144, 640, 480} : WindowGeometry{2, 25, 1020, 741},
+    using namespace expected;
+    return {floating_ ? WindowGeometry{(outputWidth - windowWidth) / 2,
+                                       (outputHeight - windowHeight) / 2, windowWidth, windowHeight}
+                      : WindowGeometry{2, 25, outputWidth - 4, outputHeight - 27},
             false, floating_ ? "centred on the output" : "tiled across the output"};
   }
 
