@@ -23,8 +23,10 @@ inline constexpr Millis windowTimeout(60000);
 std::vector<std::string> programCommand(const std::vector<std::string>& arguments = {},
                                         const std::vector<std::string>& wrapper = {});
 
-// The environment that points the program at a server, with Mesa's software
-// rasteriser, preloading the given libraries (and, in a sanitized build, what
+// The environment that points an OpenGL program at a server, with Mesa's
+// software rasteriser.
+Environment softwareDisplay(const XServer& server);
+// That environment, preloading the given libraries (and, in a sanitized build, what
 // the leak checker needs).
 Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads = {});
 
