@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "support/desktop.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/desktop.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 std::vector<Case> casesOf(bool largeDesktops) {
   std::vector<Case> cases;
   for (const DesktopKind& kind : desktopKindsWhere([&](const DesktopKind& kind) {
-         return (kind.cases & cleanup) != 0 && (kind.suite == DesktopSuite::desktops) == largeDesktops;
+         return (kind.cases & cleanup) != 0 &&
+                (kind.suite == DesktopSuite::desktops) == largeDesktops;
        })) {
     cases.push_back({kind.name, kind.name, false});
     cases.push_back({kind.name + std::string("CutShort"), kind.name, true});

@@ -6,8 +6,8 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
-#include "support/frame_log.h"
-#include "support/program_under_test.h"
+#include "harness/frame_log.h"
+#include "harness/program_under_test.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "support/frame_log.h"
-#include "support/program_under_test.h"
+#include "harness/frame_log.h"
+#include "harness/program_under_test.h"
 
 namespace {
 

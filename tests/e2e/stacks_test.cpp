@@ -11,12 +11,12 @@
 
 #include <cstdio>
 
-#include "support/desktop.h"
-#include "support/frame_log.h"
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
-#include "support/walk_through.h"
+#include "harness/desktop.h"
+#include "harness/frame_log.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
@@ -35,9 +35,8 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   ASSERT_TRUE(frameShown(server.display(), window));
   tapKey(server.display(), pauseKey);
   const auto step = [&] { tapKey(server.display(), stepKey); };
-  const Image paused =
-      stepUntilBallClearOfEdges(server.display(), window, stillPicture(server.display(), window),
-                                step);
+  const Image paused = stepUntilBallClearOfEdges(server.display(), window,
+                                                 stillPicture(server.display(), window), step);
   step();
   const Image stepped = steppedPicture(server.display(), window, paused);
   tapKey(server.display(), quitKey);
@@ -64,7 +63,7 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   saveAsPpm(damaged, damagedPath);
 
   const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "trace",
-                            "stepped=" + steppedPath, "same=" + pausedPath});
+                                "stepped=" + steppedPath, "same=" + pausedPath});
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
@@ -86,10 +85,10 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
 TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   // The command sees a display whose lock names a live server, and the
   // software renderer; its status comes back.
-  const ToolRun run = runTool(
-      {PRIVATE_DISPLAY, "sh", "-c",
-       "echo \"display $DISPLAY $LIBGL_ALWAYS_SOFTWARE $GALLIUM_DRIVER\"; "
-       "n=${DISPLAY#:}; kill -0 \"$(cat /tmp/.X$n-lock)\" && test -S /tmp/.X11-unix/X$n && exit 7"});
+  const ToolRun run = runTool({PRIVATE_DISPLAY, "sh", "-c",
+                               "echo \"display $DISPLAY $LIBGL_ALWAYS_SOFTWARE $GALLIUM_DRIVER\"; "
+                               "n=${DISPLAY#:}; kill -0 \"$(cat /tmp/.X$n-lock)\" && test -S "
+                               "/tmp/.X11-unix/X$n && exit 7"});
   EXPECT_EQ(run.status, 7) << run.output;
   const size_t at = run.output.find("display :");
   ASSERT_NE(at, std::string::npos) << run.output;

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
-#include "support/walk_through.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace fs = std::filesystem;
 

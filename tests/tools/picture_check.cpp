@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "support/image.h"
-#include "support/picture.h"
+#include "harness/image.h"
+#include "harness/picture.h"
 
 namespace {
 

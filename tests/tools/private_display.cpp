@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
-#include "support/program_under_test.h"
-#include "support/x_server.h"
+#include "harness/process.h"
+#include "harness/program_under_test.h"
+#include "harness/x_server.h"
 
 namespace {
 
@@ -49,9 +49,8 @@ int main(int argc, char** argv) {
   }
   try {
     const XServer server;
-    const pid_t command =
-        startProcess(std::vector<std::string>(argv + 1, argv + argc), softwareDisplay(server),
-                     nullptr);
+    const pid_t command = startProcess(std::vector<std::string>(argv + 1, argv + argc),
+                                       softwareDisplay(server), nullptr);
     int status = 0;
     while (waitpid(command, &status, 0) != command) {
       if (errno == EINTR && received != 0) {

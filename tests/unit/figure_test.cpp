@@ -8,8 +8,8 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
-#include "support/expected.h"
-#include "support/gl_recorder.h"
+#include "harness/expected.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 

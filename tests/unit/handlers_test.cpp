@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "figure/settings.h"
+#include "harness/expected.h"
 #include "shell/handlers.h"
-#include "support/expected.h"
-#include "support/fake_clock.h"
-#include "support/gl_recorder.h"
+#include "standins/fake_clock.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/image.h"
+#include "harness/image.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
+#include "harness/expected.h"
 #include "shell/handlers.h"
-#include "support/expected.h"
-#include "support/gl_recorder.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 

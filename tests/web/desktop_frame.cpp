@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/frame_log.h"
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/frame_log.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
 
 namespace {
 

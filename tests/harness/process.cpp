@@ -1,5 +1,5 @@
 // Other programs started by a test.
-#include "support/process.h"
+#include "harness/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The real program, as the end-to-end tests start it.
-#include "support/program_under_test.h"
+#include "harness/program_under_test.h"
 
 #include <cstring>
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/desktops/driver.h"
-#include "support/expected.h"
+#include "harness/desktops/driver.h"
+#include "harness/expected.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ class Sway : public Desktop {
   bool framesWindows() const override { return false; }
 
   void closeWindow(Window) const override {
-    runTool({"swaymsg", "-s", entryStartingWith(runtime(), "sway-ipc."),
-             "[title=\"^Quorvane\"] kill"},
-            {});
+    runTool(
+        {"swaymsg", "-s", entryStartingWith(runtime(), "sway-ipc."), "[title=\"^Quorvane\"] kill"},
+        {});
   }
 
   Image compositorScreenshot() const override {
@@ -89,10 +89,10 @@ class Sway : public Desktop {
     environment["WLR_RENDERER"] = "pixman";
     environment["WLR_LIBINPUT_NO_DEVICES"] = "1";
     const DisplayMutex choosing;
-    setCompositor(start({"setpriv", "--reuid=" + std::to_string(user.pw_uid),
-                         "--regid=" + std::to_string(user.pw_gid), "--clear-groups", "sway", "-c",
-                         config},
-                        environment));
+    setCompositor(
+        start({"setpriv", "--reuid=" + std::to_string(user.pw_uid),
+               "--regid=" + std::to_string(user.pw_gid), "--clear-groups", "sway", "-c", config},
+              environment));
     takeLockedDisplay("sway");
     // It picks its own socket; the socket's lock file shares its prefix.
     for (const auto& entry : std::filesystem::directory_iterator(runtime())) {

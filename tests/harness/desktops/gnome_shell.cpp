@@ -1,7 +1,7 @@
 // GNOME Shell, nested in the Xvfb, with its X server: a title bar above the
 // client area, the visible frame where the program asks; it closes a
 // window on _NET_CLOSE_WINDOW and takes screenshots over D-Bus.
-#include "support/desktops/driver.h"
+#include "harness/desktops/driver.h"
 
 namespace {
 
@@ -27,11 +27,10 @@ class GnomeShell : public Desktop {
                    "RequestName", g_variant_new("(su)", "org.gnome.Screenshot", 4u), &failure);
       const std::string path = folder + "/screen.png";
       GVariant* reply =
-          owned == nullptr
-              ? nullptr
-              : bus.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                         "org.gnome.Shell.Screenshot", "Screenshot",
-                         g_variant_new("(bbs)", FALSE, FALSE, path.c_str()), &failure);
+          owned == nullptr ? nullptr
+                           : bus.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                      "org.gnome.Shell.Screenshot", "Screenshot",
+                                      g_variant_new("(bbs)", FALSE, FALSE, path.c_str()), &failure);
       for (GVariant* variant : {owned, reply}) {
         if (variant != nullptr) {
           g_variant_unref(variant);
@@ -57,9 +56,9 @@ class GnomeShell : public Desktop {
     // It takes two display numbers, one for clients and one for its own
     // services, as it starts.
     const DisplayMutex choosing;
-    Program& shell = start(
-        {"gnome-shell", "--nested", "--wayland", "--wayland-display=" + waylandSocket()},
-        environment);
+    Program& shell =
+        start({"gnome-shell", "--nested", "--wayland", "--wayland-display=" + waylandSocket()},
+              environment);
     setCompositor(shell);
     const std::string announced = "Using public X11 display ";
     std::string text;

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "support/desktops/driver.h"
+#include "harness/desktops/driver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/desktop.h"
+#include "harness/desktop.h"
 
 // Makes a folder; throws if it cannot.
 std::string makeFolder(const std::string& path, mode_t mode = 0700);

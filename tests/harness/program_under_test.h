@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "support/expected.h"
-#include "support/process.h"
-#include "support/x_server.h"
+#include "harness/expected.h"
+#include "harness/process.h"
+#include "harness/x_server.h"
 
 // The program's keys, as the keysyms a test taps: a Latin-1 character's
 // keysym is its code.

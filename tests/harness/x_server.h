@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "harness/process.h"
 
 // Lets requests about windows that have just gone fail quietly, on every
 // connection; fatal errors stay fatal. Called by XServer.

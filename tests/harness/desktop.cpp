@@ -1,6 +1,6 @@
 // What every desktop shares: its folder, its process group, its buses, a
 // compositor's start and restart, its X server and its end.
-#include "support/desktop.h"
+#include "harness/desktop.h"
 
 #include <X11/Xatom.h>
 #include <png.h>
@@ -16,8 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/desktops/driver.h"
-#include "support/expected.h"
+#include "harness/desktops/driver.h"
+#include "harness/expected.h"
 
 namespace {
 
@@ -147,8 +147,7 @@ GVariant* Bus::call(const char* destination, const char* path, const char* inter
   return reply;
 }
 
-std::vector<DesktopKind> desktopKindsWhere(
-    const std::function<bool(const DesktopKind&)>& chosen) {
+std::vector<DesktopKind> desktopKindsWhere(const std::function<bool(const DesktopKind&)>& chosen) {
   std::vector<DesktopKind> kinds;
   std::copy_if(desktopKinds().begin(), desktopKinds().end(), std::back_inserter(kinds), chosen);
   return kinds;
@@ -225,8 +224,8 @@ Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
   unsigned char* data = nullptr;
   const Atom extents = XInternAtom(client_, "_NET_FRAME_EXTENTS", False);
   Placement placement;
-  if (XGetWindowProperty(client_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &count, &left, &data) != Success ||
+  if (XGetWindowProperty(client_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &left, &data) != Success ||
       data == nullptr || count != 4 || format != 32) {
     if (data != nullptr) {
       XFree(data);
@@ -243,10 +242,11 @@ Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
                     std::to_string(borders[1]) + ", " + std::to_string(borders[2]) + ", " +
                     std::to_string(borders[3]) + " (left, right, top, bottom)";
   XFree(data);
-  placement.clientArea = topBorder >= minimumTitleBar
-                             ? WindowGeometry{expected::windowX + leftBorder, expected::windowY + topBorder,
-                                              expected::windowWidth, expected::windowHeight}
-                             : WindowGeometry{-1, -1, 0, 0};
+  placement.clientArea =
+      topBorder >= minimumTitleBar
+          ? WindowGeometry{expected::windowX + leftBorder, expected::windowY + topBorder,
+                           expected::windowWidth, expected::windowHeight}
+          : WindowGeometry{-1, -1, 0, 0};
   if (topBorder < minimumTitleBar) {
     placement.basis += ", with no title bar";
   }

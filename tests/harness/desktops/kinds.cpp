@@ -2,7 +2,7 @@
 // suite they belong to, the cases besides the walk-through it takes part
 // in, and its driver's start. A new desktop is a driver of its own in this
 // folder and a row here.
-#include "support/desktop.h"
+#include "harness/desktop.h"
 
 // The drivers' starts, one in each file of this folder.
 std::unique_ptr<Desktop> startBare(const XServer& server);

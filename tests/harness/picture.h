@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "support/expected.h"
-#include "support/image.h"
-#include "support/process.h"
+#include "harness/expected.h"
+#include "harness/image.h"
+#include "harness/process.h"
 
 // The figure's colours, by what they look like.
 constexpr std::uint32_t white = expected::backgroundColour;

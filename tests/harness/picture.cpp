@@ -2,14 +2,14 @@
 // Before Xlib, which defines macros such as None and Bool.
 #include <gtest/gtest.h>
 
-#include "support/picture.h"
+#include "harness/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
 
-#include "support/expected.h"
+#include "harness/expected.h"
 
 namespace {
 const double pi = std::acos(-1.0);
@@ -191,9 +191,9 @@ std::string frameFault(const Image& picture, int frame) {
       first = missing++ == 0 ? point : first;
     }
   }
-  return missing == 0 ? std::string()
-                      : "no trace near " + std::to_string(missing) + " samples, the first at " +
-                            at(first);
+  return missing == 0
+             ? std::string()
+             : "no trace near " + std::to_string(missing) + " samples, the first at " + at(first);
 }
 
 bool ballSteppedOnce(const Image& before, const Image& after) {

@@ -1,11 +1,11 @@
 // The walk-through every stack's window takes.
-#include "support/walk_through.h"
+#include "harness/walk_through.h"
 
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/keysym.h>
 
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
 
 void walkThrough(const WalkThrough& walk, Program& program) {
   Display* const display = walk.display;

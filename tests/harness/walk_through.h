@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "support/image.h"
-#include "support/process.h"
+#include "harness/image.h"
+#include "harness/process.h"
 
 struct WalkThrough {
   // Where the window is read, and where the keys go in (a compositor's

@@ -1,5 +1,5 @@
 // What a window shows, read back pixel by pixel.
-#include "support/image.h"
+#include "harness/image.h"
 
 #include <X11/Xutil.h>
 
@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "support/x_server.h"
+#include "harness/x_server.h"
 
 Image capture(Display* display, Window window) {
   const WindowGeometry geometry = geometryOf(display, window);

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "support/image.h"
-#include "support/process.h"
-#include "support/x_server.h"
+#include "harness/image.h"
+#include "harness/process.h"
+#include "harness/x_server.h"
 
 class Desktop;
 

@@ -1,5 +1,5 @@
 // A private X server, and the windows and input on it.
-#include "support/x_server.h"
+#include "harness/x_server.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>

@@ -3,7 +3,7 @@
 // program asks; it closes a window on _NET_CLOSE_WINDOW.
 #include <filesystem>
 
-#include "support/desktops/driver.h"
+#include "harness/desktops/driver.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ class Kwin : public Desktop {
     const std::string kwin = runtime() + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
     const DisplayMutex choosing;
-    setCompositor(start({kwin, "--x11-display", server().name(), "--xwayland", "--socket",
-                         waylandSocket(), "--width", std::to_string(outputWidth), "--height",
-                         std::to_string(outputHeight)},
-                        environment));
+    setCompositor(
+        start({kwin, "--x11-display", server().name(), "--xwayland", "--socket", waylandSocket(),
+               "--width", std::to_string(outputWidth), "--height", std::to_string(outputHeight)},
+              environment));
     takeLockedDisplay("kwin_wayland");
   }
 };

@@ -1,6 +1,6 @@
 // weston, nested in the Xvfb through its x11 backend, with its X server: it
 // places windows itself and has no close action of its own for X clients.
-#include "support/desktops/driver.h"
+#include "harness/desktops/driver.h"
 
 namespace {
 
@@ -31,12 +31,13 @@ class Weston : public Desktop {
     // Weston takes a display number for its X server as it starts, as the
     // suite's own X servers do.
     const DisplayMutex choosing;
-    Program& weston = start({"weston", "--backend=x11-backend.so", "--xwayland",
-                             "--socket=" + waylandSocket(), "--width=" + std::to_string(outputWidth),
-                             "--height=" + std::to_string(outputHeight), "--log=" + log,
-                             // lets weston-screenshooter take screenshots
-                             "--debug"},
-                            environment);
+    Program& weston =
+        start({"weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + waylandSocket(),
+               "--width=" + std::to_string(outputWidth), "--height=" + std::to_string(outputHeight),
+               "--log=" + log,
+               // lets weston-screenshooter take screenshots
+               "--debug"},
+              environment);
     setCompositor(weston);
     const std::string listening = "xserver listening on display ";
     std::string text;
