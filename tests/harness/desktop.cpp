@@ -317,12 +317,27 @@ void Desktop::takeLockedDisplay(const std::string& name) {
   clientName_ = ":" + std::to_string(displays_.front());
 }
 
-void Desktop::takeDisplay(const std::string& name, const std::string& why) {
-  clientName_ = name;
+void Desktop::takeAnnouncedDisplay(const std::function<std::string()>& read,
+                                   const std::string& announcement) {
+  std::string text;
+  if (!waitUntil(
+          [&] {
+            text = read();
+            return text.find(announcement) != std::string::npos || !processes_.back()->running();
+          },
+          compositorStartTimeout)) {
+    throw StartTimeout("the compositor named no X display within " +
+                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
+  }
+  if (text.find(announcement) == std::string::npos) {
+    throw std::runtime_error("the compositor ended as it started: " + text + errorOutput());
+  }
+  const size_t at = text.find(announcement) + announcement.size();
+  clientName_ = text.substr(at, text.find_first_of(", \n", at) - at);
   displays_ = displaysLockedBy(compositor_);
   if (displayOwner(displayNumber(clientName_)) != compositor_) {
     throw std::runtime_error("the compositor does not hold the lock of " + clientName_ + ": " +
-                             why);
+                             text);
   }
 }
 

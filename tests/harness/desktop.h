@@ -181,9 +181,11 @@ class Desktop {
   // Waits until the compositor has locked a display for its X server, and
   // takes it as the one clients use.
   void takeLockedDisplay(const std::string& name);
-  // Takes `name` as the clients' display, once the compositor holds its
-  // lock.
-  void takeDisplay(const std::string& name, const std::string& why);
+  // Waits until what `read` gives (the compositor's log) announces its X
+  // display, after `announcement`, and takes that display, once the
+  // compositor holds its lock.
+  void takeAnnouncedDisplay(const std::function<std::string()>& read,
+                            const std::string& announcement);
   // The environment of a compositor with a session of its own: its runtime
   // folder, home and session bus.
   Environment sessionEnvironment(Environment environment) const;

@@ -56,26 +56,11 @@ class GnomeShell : public Desktop {
     // It takes two display numbers, one for clients and one for its own
     // services, as it starts.
     const DisplayMutex choosing;
-    Program& shell =
+    const Program& shell =
         start({"gnome-shell", "--nested", "--wayland", "--wayland-display=" + waylandSocket()},
               environment);
     setCompositor(shell);
-    const std::string announced = "Using public X11 display ";
-    std::string text;
-    if (!waitUntil(
-            [&] {
-              text = shell.errorOutput();
-              return text.find(announced) != std::string::npos || !shell.running();
-            },
-            compositorStartTimeout)) {
-      throw StartTimeout("gnome-shell named no X display within " +
-                         std::to_string(compositorStartTimeout.count() / 1000) + " s");
-    }
-    if (text.find(announced) == std::string::npos) {
-      throw std::runtime_error("gnome-shell ended as it started: " + text);
-    }
-    const size_t at = text.find(announced) + announced.size();
-    takeDisplay(text.substr(at, text.find_first_of(", \n", at) - at), text);
+    takeAnnouncedDisplay([&] { return shell.errorOutput(); }, "Using public X11 display ");
     // Its X server wants the cookie it writes for its clients.
     std::string cookie;
     if (!waitUntil(

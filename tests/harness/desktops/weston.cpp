@@ -31,27 +31,13 @@ class Weston : public Desktop {
     // Weston takes a display number for its X server as it starts, as the
     // suite's own X servers do.
     const DisplayMutex choosing;
-    Program& weston =
-        start({"weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + waylandSocket(),
-               "--width=" + std::to_string(outputWidth), "--height=" + std::to_string(outputHeight),
-               "--log=" + log,
-               // lets weston-screenshooter take screenshots
-               "--debug"},
-              environment);
-    setCompositor(weston);
-    const std::string listening = "xserver listening on display ";
-    std::string text;
-    if (!waitUntil(
-            [&] {
-              text = readFile(log);
-              return text.find(listening) != std::string::npos || !weston.running();
-            },
-            startTimeout) ||
-        text.find(listening) == std::string::npos) {
-      throw std::runtime_error("weston did not start its X server: " + text + weston.errorOutput());
-    }
-    const size_t at = text.find(listening) + listening.size();
-    takeDisplay(text.substr(at, text.find_first_of(" \n", at) - at), text);
+    setCompositor(start({"weston", "--backend=x11-backend.so", "--xwayland",
+                         "--socket=" + waylandSocket(), "--width=" + std::to_string(outputWidth),
+                         "--height=" + std::to_string(outputHeight), "--log=" + log,
+                         // lets weston-screenshooter take screenshots
+                         "--debug"},
+                        environment));
+    takeAnnouncedDisplay([&] { return readFile(log); }, "xserver listening on display ");
   }
 };
 
