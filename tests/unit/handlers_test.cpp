@@ -57,7 +57,7 @@ TEST_F(HandlerTest, SpaceDrawsOneFrameRunningOrPaused) {
     const double before = phase;
     onKey(' ', 17, 42);
     EXPECT_EQ(framesDrawn(), 1u);
-    EXPECT_EQ(phase, before + phaseStep);
+    EXPECT_EQ(phase, before + expected::phaseStep);
     EXPECT_EQ(animating, running);
   }
 }
