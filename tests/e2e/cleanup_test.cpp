@@ -34,7 +34,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 std::vector<Case> casesOf(bool largeDesktops) {
   std::vector<Case> cases;
   for (const DesktopKind& kind : desktopKindsWhere([&](const DesktopKind& kind) {
-         return (kind.cases & cleanup) != 0 &&
+         return (kind.cases & DesktopCase::cleanup) != 0 &&
                 (kind.suite == DesktopSuite::desktops) == largeDesktops;
        })) {
     cases.push_back({kind.name, kind.name, false});

@@ -84,7 +84,7 @@ const Stack drivers[] = {
 
 // The desktops of the table in a suite, with llvmpipe under the program;
 // those with a close action of their own, for the closing cases.
-std::vector<Stack> stacksIn(DesktopSuite suite, unsigned cases = walkThroughOnly) {
+std::vector<Stack> stacksIn(DesktopSuite suite, unsigned cases = DesktopCase::walkThrough) {
   std::vector<Stack> stacks;
   for (const DesktopKind& kind : desktopKindsWhere([&](const DesktopKind& kind) {
          return kind.suite == suite && (kind.cases & cases) == cases;
@@ -321,9 +321,11 @@ INSTANTIATE_TEST_SUITE_P(Desktops, StackTest, testing::ValuesIn(stacksIn(Desktop
 INSTANTIATE_TEST_SUITE_P(Arm64, StackTest, testing::ValuesIn(arm64Boards), nameOf);
 #endif
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest,
-                         testing::ValuesIn(stacksIn(DesktopSuite::windowManagers, closing)),
+                         testing::ValuesIn(stacksIn(DesktopSuite::windowManagers,
+                                                    DesktopCase::closing)),
                          nameOf);
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerTest,
-                         testing::ValuesIn(stacksIn(DesktopSuite::desktops, closing)), nameOf);
+                         testing::ValuesIn(stacksIn(DesktopSuite::desktops, DesktopCase::closing)),
+                         nameOf);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,14 @@
 
 class Desktop;
 
-// The test cases a desktop takes part in, besides the walk-through.
-enum DesktopCases : unsigned {
-  walkThroughOnly = 0,
+// The test cases a desktop takes part in besides the walk-through, as bits.
+struct DesktopCase {
+  static constexpr unsigned walkThrough = 0;
   // Closing the program's window through the desktop's own close action.
-  closing = 1u << 0,
+  static constexpr unsigned closing = 1u << 0;
   // What it leaves behind, ended or cut short: those with processes, buses
   // or X servers of a kind no other case has.
-  cleanup = 1u << 1,
+  static constexpr unsigned cleanup = 1u << 1;
 };
 
 // The suites a desktop's cases belong to. GNOME Shell, KWin and sway take

@@ -17,21 +17,22 @@ std::unique_ptr<Desktop> startSwayFloating(const XServer& server);
 
 const std::vector<DesktopKind>& desktopKinds() {
   using Suite = DesktopSuite;
+  using Case = DesktopCase;
   // The cleanup cases: the bare Xvfb; xfwm4, whose bus starts a settings
   // service that writes its settings as it ends; weston, which starts its X
   // server and clients of its own and locks a display for them; and GNOME
   // Shell, KWin and sway, with more processes, buses and X displays each.
   // Floating changes nothing in how sway closes a window or what it leaves.
   static const std::vector<DesktopKind> kinds = {
-      {"Xvfb", Suite::bare, cleanup, startBare},
-      {"Openbox", Suite::windowManagers, closing, startOpenbox},
-      {"Xfwm4", Suite::windowManagers, closing | cleanup, startXfwm4},
-      {"Twm", Suite::windowManagers, closing, startTwm},
-      {"WestonXwayland", Suite::wayland, cleanup, startWeston},
-      {"GnomeShell", Suite::desktops, closing | cleanup, startGnomeShell},
-      {"KWin", Suite::desktops, closing | cleanup, startKwin},
-      {"Sway", Suite::desktops, closing | cleanup, startSway},
-      {"SwayFloating", Suite::desktops, walkThroughOnly, startSwayFloating},
+      {"Xvfb", Suite::bare, Case::cleanup, startBare},
+      {"Openbox", Suite::windowManagers, Case::closing, startOpenbox},
+      {"Xfwm4", Suite::windowManagers, Case::closing | Case::cleanup, startXfwm4},
+      {"Twm", Suite::windowManagers, Case::closing, startTwm},
+      {"WestonXwayland", Suite::wayland, Case::cleanup, startWeston},
+      {"GnomeShell", Suite::desktops, Case::closing | Case::cleanup, startGnomeShell},
+      {"KWin", Suite::desktops, Case::closing | Case::cleanup, startKwin},
+      {"Sway", Suite::desktops, Case::closing | Case::cleanup, startSway},
+      {"SwayFloating", Suite::desktops, Case::walkThrough, startSwayFloating},
   };
   return kinds;
 }

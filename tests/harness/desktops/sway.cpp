@@ -24,6 +24,10 @@ const passwd& unprivilegedUser() {
   return *user;
 }
 
+// sway's criteria for the program's window: its title, a regular expression
+// whose dots match the title's own.
+std::string programWindow() { return "[title=\"^" + std::string(expected::title) + "$\"]"; }
+
 class Sway : public Desktop {
  public:
   Sway(const XServer& server, bool floatProgram) : Desktop(server), floating_(floatProgram) {
@@ -43,9 +47,8 @@ class Sway : public Desktop {
   bool framesWindows() const override { return false; }
 
   void closeWindow(Window) const override {
-    runTool(
-        {"swaymsg", "-s", entryStartingWith(runtime(), "sway-ipc."), "[title=\"^Quorvane\"] kill"},
-        {});
+    runTool({"swaymsg", "-s", entryStartingWith(runtime(), "sway-ipc."), programWindow() + " kill"},
+            {});
   }
 
   Image compositorScreenshot() const override {
@@ -64,7 +67,7 @@ class Sway : public Desktop {
                        // Its X server admits only sway's own user otherwise.
                        "exec xhost +si:localuser:root\n";
     if (floating_) {
-      text += "for_window [title=\"^Quorvane\"] floating enable\n";
+      text += "for_window " + programWindow() + " floating enable\n";
     }
     return text;
   }
