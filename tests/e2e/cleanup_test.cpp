@@ -3,8 +3,6 @@
 // watchdog cuts an overrunning one, no process that the test started is
 // running, and no file that it or its servers made is left.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <signal.h>
 
 #include <algorithm>

@@ -2,8 +2,6 @@
 // every road (idle, space, repaint): no invalid access, no use of
 // uninitialised memory, no leak but the software driver's own.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include "harness/frame_log.h"

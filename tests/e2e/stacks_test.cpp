@@ -5,8 +5,6 @@
 // One walk-through for each: the window, the picture, the keys, the pace,
 // and the ways out.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -2,8 +2,6 @@
 // run under Wine on a private Xvfb with Mesa's software renderer: the real
 // quorvane.exe, its window, its picture and its keys.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <sys/stat.h>
 
 #include <cstdio>

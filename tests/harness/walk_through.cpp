@@ -1,9 +1,6 @@
 // The walk-through every stack's window takes.
 #include "harness/walk_through.h"
 
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
-
 #include "harness/picture.h"
 #include "harness/program_under_test.h"
 

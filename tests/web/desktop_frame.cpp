@@ -4,7 +4,6 @@
 // bar until it has drawn that many, and its window written as a PPM file.
 //
 //   desktop_frame FRAMES PICTURE.ppm
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
