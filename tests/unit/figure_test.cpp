@@ -111,9 +111,11 @@ TEST_F(FrameTest, SamplesByRepeatedAdditionNotIndexTimesStep) {
   double s = 0.0;
   int indexWhereProductDiffers = -1;
   for (int i = 0; i < expected::traceSamples; ++i) {
-    EXPECT_EQ(trace[size_t(i)].args, xyz(expected::curveX(s), expected::curveY(s))) << "sample " << i;
+    EXPECT_EQ(trace[size_t(i)].args, xyz(expected::curveX(s), expected::curveY(s)))
+        << "sample " << i;
     const double product = i * expected::phaseStep;
-    if (product != s && xyz(expected::curveX(product), expected::curveY(product)) != trace[size_t(i)].args) {
+    if (product != s &&
+        xyz(expected::curveX(product), expected::curveY(product)) != trace[size_t(i)].args) {
       indexWhereProductDiffers = i;
     }
     s += expected::phaseStep;
