@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "harness/frame_log.h"
 #include "harness/picture.h"
 #include "harness/program_under_test.h"
 
@@ -28,7 +29,9 @@ ToolRun runTool(std::vector<std::string> command) {
 
 TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   XServer server;
-  Program program(programCommand(), environmentFor(server));
+  const std::string probePath = temporaryPath("quorvane-tools-probe");
+  Program program(programCommand(), merged(environmentFor(server, {frameProbeLibrary()}),
+                                           {{"QUORVANE_PROBE_FILE", probePath}}));
   const Window window = findWindow(server.display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program.errorOutput();
   pointInto(server.display(), window);
@@ -39,8 +42,12 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
                                                  stillPicture(server.display(), window), step);
   step();
   const Image stepped = steppedPicture(server.display(), window, paused);
+  // The frame the stepped picture shows, by the probe's count.
+  sleepFor(Millis(300));
+  const int frame = int(readFrames(probePath).size());
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  unlink(probePath.c_str());
 
   const std::string folder = temporaryPath("quorvane-pictures");
   std::filesystem::remove(folder);
@@ -74,6 +81,15 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
       << bad.output;
   EXPECT_NE(bad.output.find("border fault: top edge"), std::string::npos) << bad.output;
   EXPECT_NE(bad.output.find("ball ok"), std::string::npos) << bad.output;
+
+  // The stepped picture is of its frame, and of no other.
+  const ToolRun ofItsFrame =
+      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame)});
+  EXPECT_EQ(ofItsFrame.status, 0) << "frame " << frame << ": " << ofItsFrame.output;
+  const ToolRun ofTheNext =
+      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame + 1)});
+  EXPECT_EQ(ofTheNext.status, 1) << ofTheNext.output;
+  EXPECT_NE(ofTheNext.output.find("frame fault: ball at"), std::string::npos) << ofTheNext.output;
 
   // The paused picture is not a step on from the stepped one.
   const ToolRun backwards = runTool({PICTURE_CHECK, steppedPath, "stepped=" + pausedPath});
