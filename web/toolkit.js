@@ -64,8 +64,6 @@ mergeInto(LibraryManager.library, {
   },
 
   glutInit__deps: ['$QuorvanePage'],
-  glutInit__proxy: 'sync',
-  glutInit__sig: 'vii',
   glutInit: function(argcp, argv) {
     GLUT.initTime = Date.now();
     var canvas = Module['canvas'];
@@ -82,8 +80,6 @@ mergeInto(LibraryManager.library, {
   },
 
   glutCreateWindow__deps: ['$Browser'],
-  glutCreateWindow__proxy: 'sync',
-  glutCreateWindow__sig: 'ii',
   glutCreateWindow: function(name) {
     document.title = UTF8ToString(name);
     Module.ctx = Browser.createContext(Module['canvas'], true, true, {
@@ -95,8 +91,6 @@ mergeInto(LibraryManager.library, {
     return Module.ctx ? 1 : 0;
   },
 
-  glutIdleFunc__proxy: 'sync',
-  glutIdleFunc__sig: 'vi',
   glutIdleFunc: function(func) {
     GLUT.idleFunc = func;
   },
@@ -104,8 +98,6 @@ mergeInto(LibraryManager.library, {
   // The first frame is the display handler's, as for a window first shown;
   // every later one the idle handler's.
   glutMainLoop__deps: ['$QuorvanePage'],
-  glutMainLoop__proxy: 'sync',
-  glutMainLoop__sig: 'v',
   glutMainLoop: function() {
     QuorvanePage.frameRequest = requestAnimationFrame(function() {
       QuorvanePage.frameRequest = requestAnimationFrame(QuorvanePage.onFrame);
