@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  borderFault, colours, countOtherColours, desktopPicture, differences, figureFault, findBall,
+  borderFault, countingFrames, countOtherColours, desktopPicture, differences, figureFault, findBall,
   framesDrawn, launchBrowser, openPage, press, privateFolder, screenshot, serveSite,
-  settledFrames, setups, startXvfb, title,
+  settledFrames, setups, startXvfb, statusSays, timerDelay, title, windowSize,
 } from './support.mjs';
 
 let site;
@@ -15,7 +15,7 @@ let xvfb;
 let folder;
 before(async () => {
   folder = privateFolder();
-  site = await serveSite();
+  site = await serveSite(0, { before: countingFrames });
   xvfb = await startXvfb();
 });
 after(async () => {
@@ -69,14 +69,10 @@ for (const setup of setups) {
       assert.equal(await page.title(), title);
       const canvas = await page.$eval('canvas', (c) => ({
         width: c.width, height: c.height, shownWidth: c.clientWidth, shownHeight: c.clientHeight,
-        focused: document.activeElement === c,
-        attributes: (() => {
-          const gl = c.getContext('webgl');
-          const { antialias, depth } = gl.getContextAttributes();
-          return { antialias, depth };
-        })(),
+        focused: document.activeElement === c, attributes: window.quorvaneContext,
       }));
-      assert.deepEqual(canvas, { width: 640, height: 480, shownWidth: 640, shownHeight: 480,
+      const { width, height } = windowSize;
+      assert.deepEqual(canvas, { width, height, shownWidth: width, shownHeight: height,
                                  focused: true, attributes: { antialias: false, depth: false } });
     });
 
@@ -161,9 +157,8 @@ for (const setup of setups) {
       await settledFrames(page);
       const last = await screenshot(page);
       await page.keyboard.press('q');
-      await page.waitForFunction(() => document.getElementById('status').textContent !== '',
-                                 { timeout: 5000 });
-      assert.equal(await page.$eval('#status', (s) => s.textContent), 'Quorvane ended with status -1');
+      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
+                   'Quorvane ended with status -1.');
       const count = await framesDrawn(page);
       for (const key of [' ', 'a']) await press(page, key);
       await page.click('canvas');

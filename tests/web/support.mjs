@@ -17,7 +17,14 @@ const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..
 export const desktopFrame = process.env.QUORVANE_DESKTOP_FRAME ??
   path.join(sourceDir, 'build/test/tests/desktop_frame');
 
-export const title = 'Quorvane, Ver. 1, Sept 1, 2003, Tamberlin';
+// What the tests expect of the program, as tests/expected.env states it:
+// NAME=VALUE lines, a value possibly in single quotes.
+export const expected = Object.fromEntries(
+  fs.readFileSync(path.join(sourceDir, 'tests/expected.env'), 'utf8').split('\n')
+    .map((line) => line.match(/^(\w+)=(?:'(.*)'|(.*))$/)).filter(Boolean)
+    .map(([, name, quoted, bare]) => [name, quoted ?? bare]));
+export const title = expected.title;
+export const windowSize = { width: Number(expected.windowWidth), height: Number(expected.windowHeight) };
 
 // Everything the browsers write goes to one folder, removed at the end.
 export function privateFolder() {
@@ -137,10 +144,28 @@ export async function launchBrowser(setup, { display, folder }) {
   }
 }
 
-// Opens the page with the frames counted from outside: every frame begins
-// with a clear, so the page's clears are its frames. Page errors and
-// console errors are collected.
-export async function openPage(browser, url) {
+// Counts the frames from outside the program, in its worker, ahead of the
+// program's own script: every frame begins with a clear, so the worker's
+// clears are its frames. Each is told to the page on a channel of its own,
+// at the page's time, with the attributes of the context it was drawn with.
+function countFrames() {
+  const channel = new BroadcastChannel('quorvane-frames');
+  for (const context of [self.WebGLRenderingContext, self.WebGL2RenderingContext]) {
+    if (!context) continue;
+    const clear = context.prototype.clear;
+    context.prototype.clear = function (mask) {
+      const { antialias, depth } = this.getContextAttributes();
+      channel.postMessage({ at: performance.timeOrigin + performance.now(), antialias, depth });
+      return clear.call(this, mask);
+    };
+  }
+}
+export const countingFrames = { 'index.js': `(${countFrames})();\n` };
+
+// Opens the page of a site served with countingFrames; the page collects
+// the frames in window.quorvaneFrames, and page errors and console errors
+// are collected here. Unless told not to, waits for the first frame.
+export async function openPage(browser, url, { firstFrame = true, before } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
@@ -149,18 +174,38 @@ export async function openPage(browser, url) {
   });
   await page.evaluateOnNewDocument(() => {
     window.quorvaneFrames = [];
-    for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
-      if (!context) continue;
-      const clear = context.prototype.clear;
-      context.prototype.clear = function (mask) {
-        window.quorvaneFrames.push(performance.now());
-        return clear.call(this, mask);
-      };
-    }
+    new BroadcastChannel('quorvane-frames').onmessage = (event) => {
+      window.quorvaneFrames.push(event.data.at - performance.timeOrigin);
+      window.quorvaneContext = { antialias: event.data.antialias, depth: event.data.depth };
+    };
   });
+  if (before) await before(page);
   await page.goto(url);
-  await page.waitForFunction(() => window.quorvaneFrames.length > 0, { timeout: 30000 });
+  if (firstFrame) {
+    await page.waitForFunction(() => window.quorvaneFrames.length > 0, { timeout: 30000 });
+  }
   return { page, errors };
+}
+
+// How long a 0 ms timer on the page's main thread waits, in ms: the median
+// of a number of them, each set from a task of its own so that none is
+// nested in another (browsers hold nested ones back to 4 ms).
+export async function timerDelay(page, count = 41) {
+  const delays = [];
+  for (let i = 0; i < count; i++) {
+    delays.push(await page.evaluate(() => new Promise((resolve) => {
+      const start = performance.now();
+      setTimeout(() => resolve(performance.now() - start), 0);
+    })));
+  }
+  return delays.sort((a, b) => a - b)[Math.floor(count / 2)];
+}
+
+// The status line's words once they are the given ones.
+export async function statusSays(page, words, timeout = 5000) {
+  await page.waitForFunction((expected) => document.getElementById('status').textContent === expected,
+                             { timeout }, words).catch(() => {});
+  return page.$eval('#status', (s) => s.textContent);
 }
 
 export const framesDrawn = (page) => page.evaluate(() => window.quorvaneFrames.length);
