@@ -12,3 +12,10 @@ Module['onExit'] = function(status) {
 Module['onAbort'] = function() {
   postMessage({ failed: true });
 };
+// The program writes nothing to its standard error; what comes there is
+// Emscripten's notices about its OpenGL emulation ("using emscripten GL
+// emulation", "TODO: glShadeModel"), which 3.1.69 writes as errors and 3.1.6
+// as warnings. They are warnings; an error in the program still throws.
+Module['printErr'] = function(text) {
+  console.warn(text);
+};

@@ -4,8 +4,10 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { KnownDevices } from 'puppeteer-core';
+import { AxePuppeteer } from '@axe-core/puppeteer';
 import {
-  borderFault, countingFrames, countOtherColours, desktopPicture, differences, figureFault, findBall,
+  at, borderFault, colours, countingFrames, countOtherColours, desktopPicture, differences, figureFault, findBall,
   framesDrawn, launchBrowser, openPage, press, privateFolder, screenshot, serveSite,
   settledFrames, setups, startXvfb, statusSays, timerDelay, title, windowSize,
 } from './support.mjs';
@@ -118,10 +120,16 @@ for (const setup of setups) {
       await sleep(300);
       assert.ok(await framesDrawn(page) > count, '"A" paused it');
 
-      // Tab moves the focus on, and an "a" typed elsewhere is not the figure's.
-      await page.evaluate(() => document.body.append(document.createElement('input')));
+      // Tab moves the focus on, to the first button, which shows it, and an
+      // "a" typed elsewhere is not the figure's.
       await press(page, 'Tab');
-      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'INPUT');
+      assert.deepEqual(await page.evaluate(() => {
+        const { id } = document.activeElement;
+        const { outlineStyle, outlineWidth } = getComputedStyle(document.activeElement);
+        return { id, outline: outlineStyle !== 'none' && parseFloat(outlineWidth) >= 2 };
+      }), { id: 'step', outline: true });
+      await page.evaluate(() => document.querySelector('main').append(document.createElement('input')));
+      await page.focus('input');
       await page.keyboard.type('a');
       assert.equal(await page.$eval('input', (input) => input.value), 'a');
       count = await framesDrawn(page);
@@ -167,6 +175,52 @@ for (const setup of setups) {
       assert.equal(differences(await screenshot(page), last).count, 0, 'the picture changed');
     });
 
+    test('leaves the page\'s main thread free while it animates', async () => {
+      const before = await framesDrawn(page);
+      const delay = await timerDelay(page);
+      assert.ok(await framesDrawn(page) > before + 5, 'it did not animate meanwhile');
+      // The program runs in a worker: nothing of it runs on the page's thread
+      // but the hand-over of each frame.
+      assert.ok(delay <= 4, `a 0 ms timer waited ${delay.toFixed(1)} ms (median)`);
+    });
+
+    test('its buttons do what the keys do, and the status line says what happened', async () => {
+      const status = (words) => statusSays(page, words);
+      const pressed = () => page.$eval('#pause', (b) => b.getAttribute('aria-pressed'));
+      assert.equal(await status('Running.'), 'Running.');
+      assert.equal(await pressed(), 'false');
+
+      await page.click('#pause');
+      assert.equal(await status('Paused.'), 'Paused.');
+      assert.equal(await pressed(), 'true');
+      const frames = await settledFrames(page);
+      await sleep(300);
+      assert.equal(await framesDrawn(page), frames, 'drew while paused');
+
+      for (const step of [1, 2]) {
+        await page.click('#step');
+        assert.equal(await status('One step.'), 'One step.');
+        assert.equal(await settledFrames(page), frames + step, 'a step drew other than one frame');
+      }
+
+      await page.click('#pause');
+      assert.equal(await status('Running.'), 'Running.');
+      assert.equal(await pressed(), 'false');
+      await sleep(300);
+      assert.ok(await framesDrawn(page) > frames + 7, 'did not resume');
+
+      await page.click('#quit');
+      assert.equal(await status('Quorvane ended with status -1.'), 'Quorvane ended with status -1.');
+      assert.deepEqual(await page.$$eval('button', (all) => all.map((b) => b.disabled)),
+                       [true, true, true]);
+    });
+
+    test('axe-core finds nothing to mend on it', async () => {
+      const { violations } = await new AxePuppeteer(page).analyze();
+      assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`),
+                       []);
+    });
+
     test('shows the desktop program\'s picture at the same frame', async (t) => {
       const frames = 120;
       await press(page, 'a');
@@ -184,5 +238,149 @@ for (const setup of setups) {
       }
       assert.equal(figureFault(picture, frames), '');
     });
+  });
+}
+
+// The page as other users have it: on a phone, asking for less motion,
+// without WebGL, with the program missing, with JavaScript off.
+describe('Chromium on SwiftShader, as other users have it', () => {
+  const setup = setups[0];
+  let browser;
+  let page;
+  let errors;
+  before(async () => {
+    browser = await launchBrowser(setup, { folder: folder.folder });
+  });
+  after(async () => browser?.close());
+  afterEach(async () => {
+    await page?.close();
+    assert.deepEqual(errors, [], 'the page reported errors');
+  });
+
+  // The picture scaled and smoothed, as it is on a phone: the edges that
+  // are not mostly red, and how many pixels are near a colour.
+  const near = (pixel, colour) => [16, 8, 0].every((shift) =>
+    Math.abs(((pixel >> shift) & 0xff) - ((colour >> shift) & 0xff)) < 90);
+  const reddish = (pixel) => (pixel >> 16) >= 0xc0 && ((pixel >> 8) & 0xff) <= (pixel >> 16) - 0x40 &&
+    (pixel & 0xff) <= (pixel >> 16) - 0x40;
+  function edgeFault(picture) {
+    const { width: w, height: h } = picture;
+    const edges = [['top', 0, 0, 1, 0, w], ['bottom', 0, h - 1, 1, 0, w],
+                   ['left', 0, 0, 0, 1, h], ['right', w - 1, 0, 0, 1, h]];
+    return edges.filter(([, x, y, dx, dy, length]) => {
+      let red = 0;
+      for (let i = 0; i < length; i++) red += reddish(at(picture, x + i * dx, y + i * dy));
+      return red < length * 0.8;
+    }).map(([name]) => name).join(', ');
+  }
+  const countNear = (picture, colour) => picture.pixels.filter((p) => near(p, colour)).length;
+
+  // The two phones as puppeteer describes them, and the narrowest screen.
+  const narrowest = { userAgent: KnownDevices['iPhone 13'].userAgent,
+                      viewport: { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
+                                  hasTouch: true } };
+  for (const [device, emulation] of [['Pixel 5', KnownDevices['Pixel 5']],
+                                     ['iPhone 13', KnownDevices['iPhone 13']],
+                                     ['phone 320 px wide', narrowest]]) {
+    test(`fits a ${device} and is worked by taps, each announced`, async () => {
+      ({ page, errors } = await openPage(browser.browser, site.url, {
+        before: (p) => p.emulate(emulation) }));
+      const layout = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        return { scrollWidth: document.documentElement.scrollWidth, viewport: window.innerWidth,
+                 left: box.left, right: box.right, width: box.width, height: box.height };
+      });
+      assert.ok(layout.scrollWidth <= layout.viewport, `the page is ${layout.scrollWidth} px wide`);
+      assert.ok(layout.left >= 0 && layout.right <= layout.viewport,
+                `the picture runs from ${layout.left} to ${layout.right} px`);
+      assert.ok(Math.abs(layout.width / layout.height - 4 / 3) < 0.01,
+                `the picture is ${layout.width} x ${layout.height}`);
+
+      await page.tap('#pause');
+      assert.equal(await statusSays(page, 'Paused.'), 'Paused.');
+      const frames = await settledFrames(page);
+      const picture = await screenshot(page);
+      assert.equal(edgeFault(picture), '', 'edges without the red border');
+      assert.ok(countNear(picture, colours.black) > 300, 'no trace to be seen');
+      assert.ok(countNear(picture, colours.yellow) > 300, 'no ball to be seen');
+
+      await page.tap('#step');
+      assert.equal(await statusSays(page, 'One step.'), 'One step.');
+      assert.equal(await settledFrames(page), frames + 1, 'a tap on Step drew other than one frame');
+      await page.tap('#pause');
+      assert.equal(await statusSays(page, 'Running.'), 'Running.');
+      await sleep(300);
+      assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
+      await page.tap('#quit');
+      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
+                   'Quorvane ended with status -1.');
+    });
+  }
+
+  test('asked for less motion, draws the first frame and waits, saying how to start it', async () => {
+    ({ page, errors } = await openPage(browser.browser, site.url, {
+      before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) }));
+    const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
+                  'Step or space draws one frame.';
+    assert.equal(await statusSays(page, words), words);
+    await sleep(500);
+    assert.equal(await framesDrawn(page), 1, 'drew more than the first frame');
+    assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+    // The first frame's ball is on the bottom edge, half of it out of the picture.
+    const first = await screenshot(page);
+    assert.equal(borderFault(first), '');
+    assert.equal(countOtherColours(first), 0, 'pixels of no colour of the figure');
+    assert.ok(findBall(first).area > 300, 'no ball');
+    await press(page, 'a');
+    assert.equal(await statusSays(page, 'Running.'), 'Running.');
+    await sleep(300);
+    assert.ok(await framesDrawn(page) > 5, '"a" did not start it');
+  });
+
+  test('says in plain words that the program could not be loaded', async () => {
+    const broken = await serveSite(0, { before: countingFrames, without: ['index.wasm'] });
+    try {
+      ({ page, errors } = await openPage(browser.browser, broken.url, { firstFrame: false }));
+      const words = 'The figure could not be loaded. Check the connection and reload the page.';
+      assert.equal(await statusSays(page, words, 10000), words);
+      // The browser's console has the missing file and the runtime's abort;
+      // nothing else is an error.
+      errors = errors.filter((error) => !/404|Aborted\(/.test(error));
+    } finally {
+      await broken.close();
+    }
+  });
+
+  test('with JavaScript off, says what it needs', async () => {
+    ({ page, errors } = await openPage(browser.browser, site.url, {
+      firstFrame: false, before: (p) => p.setJavaScriptEnabled(false) }));
+    const text = await page.evaluate(() => document.querySelector('main').innerText);
+    assert.match(text, /needs JavaScript\. Turn JavaScript on for this page and reload it/);
+    assert.equal(await page.$eval('#status', (s) => s.textContent), '');
+  });
+});
+
+// Without WebGL, in each browser, the page says so rather than failing.
+// Chromium keeps WebGL in workers when told to disable it (--disable-webgl,
+// --disable-3d-apis); with neither a GPU nor its software renderer, it has none.
+const chromiumWithoutRenderer = { ...setups[0], launch: { ...setups[0].launch, args: [] } };
+for (const { name, setup, options } of [
+  { name: 'Chromium', setup: chromiumWithoutRenderer,
+    options: { args: ['--disable-gpu', '--disable-software-rasterizer'] } },
+  { name: 'Firefox', setup: setups[2], options: { prefs: { 'webgl.disabled': true } } },
+]) {
+  test(`${name} without WebGL: the page says so in plain words`, async () => {
+    const browser = await launchBrowser(setup, {
+      display: setup.needsDisplay ? xvfb.display : undefined, folder: folder.folder, ...options });
+    try {
+      const { page, errors } = await openPage(browser.browser, site.url, { firstFrame: false });
+      const words = 'This browser cannot show the figure: WebGL, which it is drawn with, is turned ' +
+                    'off or not available here.';
+      assert.equal(await statusSays(page, words, 10000), words);
+      assert.equal(await framesDrawn(page), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
   });
 }

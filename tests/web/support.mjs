@@ -117,18 +117,19 @@ export const setups = [
   },
 ];
 
-export async function launchBrowser(setup, { display, folder }) {
+// Besides the setup's own: `args` for Chromium, `prefs` for Firefox.
+export async function launchBrowser(setup, { display, folder, args: extraArgs = [], prefs }) {
   const env = { ...process.env, HOME: folder, TMPDIR: folder, XDG_RUNTIME_DIR: folder,
                 LIBGL_ALWAYS_SOFTWARE: '1', GALLIUM_DRIVER: 'llvmpipe' };
   if (display) env.DISPLAY = display;
   else delete env.DISPLAY;
-  const args = [...(setup.launch.args ?? [])];
+  const args = [...(setup.launch.args ?? []), ...extraArgs];
   if (setup.launch.browser === 'chrome' && process.getuid() === 0) args.push('--no-sandbox');
   // The profile folder is made under TMPDIR as the browser is launched.
   const savedTmp = process.env.TMPDIR;
   process.env.TMPDIR = folder;
   try {
-    const browser = await puppeteer.launch({ ...setup.launch, args, env,
+    const browser = await puppeteer.launch({ ...setup.launch, args, env, extraPrefsFirefox: prefs,
                                              defaultViewport: { width: 800, height: 700 } });
     const pid = browser.process()?.pid;
     return {
@@ -164,7 +165,8 @@ export const countingFrames = { 'index.js': `(${countFrames})();\n` };
 
 // Opens the page of a site served with countingFrames; the page collects
 // the frames in window.quorvaneFrames, and page errors and console errors
-// are collected here. Unless told not to, waits for the first frame.
+// are collected here. Unless told not to, waits for the first frame and for
+// the program to take input.
 export async function openPage(browser, url, { firstFrame = true, before } = {}) {
   const page = await browser.newPage();
   const errors = [];
@@ -182,7 +184,8 @@ export async function openPage(browser, url, { firstFrame = true, before } = {})
   if (before) await before(page);
   await page.goto(url);
   if (firstFrame) {
-    await page.waitForFunction(() => window.quorvaneFrames.length > 0, { timeout: 30000 });
+    await page.waitForFunction(() => window.quorvaneFrames.length > 0 &&
+                               !document.getElementById('step').disabled, { timeout: 30000 });
   }
   return { page, errors };
 }
