@@ -178,7 +178,8 @@ for (const setup of setups) {
     test('leaves the page\'s main thread free while it animates', async () => {
       const before = await framesDrawn(page);
       const delay = await timerDelay(page);
-      assert.ok(await framesDrawn(page) > before + 5, 'it did not animate meanwhile');
+      const drawn = await framesDrawn(page) - before;
+      assert.ok(drawn > 25, `it drew ${drawn} frames meanwhile`);
       // The program runs in a worker: nothing of it runs on the page's thread
       // but the hand-over of each frame.
       assert.ok(delay <= 4, `a 0 ms timer waited ${delay.toFixed(1)} ms (median)`);

@@ -191,11 +191,13 @@ export async function openPage(browser, url, { firstFrame = true, before } = {})
 }
 
 // How long a 0 ms timer on the page's main thread waits, in ms: the median
-// of a number of them, each set from a task of its own so that none is
-// nested in another (browsers hold nested ones back to 4 ms).
+// of a number of them over a second or so, at all points of the frames,
+// each set from a task of its own so that none is nested in another
+// (browsers hold nested ones back to 4 ms).
 export async function timerDelay(page, count = 41) {
   const delays = [];
   for (let i = 0; i < count; i++) {
+    await sleep(7 + (i * 13) % 17);
     delays.push(await page.evaluate(() => new Promise((resolve) => {
       const start = performance.now();
       setTimeout(() => resolve(performance.now() - start), 0);
