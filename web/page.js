@@ -20,8 +20,12 @@
     window.setTimeout(function() { statusLine.textContent = words; }, 0);
   }
 
+  // Ends the program's worker, if it still runs, and the page's input; the
+  // last picture stays.
+  var worker = null;
   function stop(words) {
     ended = true;
+    if (worker) worker.terminate();
     Object.keys(buttons).forEach(function(name) { buttons[name].disabled = true; });
     say(words);
   }
@@ -33,7 +37,7 @@
   }
   var screen = canvas.getContext('bitmaprenderer');
   statusLine.textContent = 'Loading the figure…';
-  var worker = new Worker('index.js');
+  worker = new Worker('index.js');
   worker.postMessage({ startPaused: reducedMotion });
 
   // Where the pointer is, in the window's pixels, however large the canvas shows.

@@ -216,6 +216,16 @@ for (const setup of setups) {
                        [true, true, true]);
     });
 
+    test('says in plain words when the browser takes its WebGL away', async () => {
+      await page.evaluate(() => new BroadcastChannel('quorvane-frames').postMessage('lose context'));
+      const words = 'The browser took the figure\'s drawing away (WebGL context lost). Reload the ' +
+                    'page to start again.';
+      assert.equal(await statusSays(page, words), words);
+      const count = await settledFrames(page);
+      await sleep(300);
+      assert.equal(await framesDrawn(page), count, 'drew after the context was lost');
+    });
+
     test('axe-core finds nothing to mend on it', async () => {
       const { violations } = await new AxePuppeteer(page).analyze();
       assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`),

@@ -149,12 +149,18 @@ export async function launchBrowser(setup, { display, folder, args: extraArgs = 
 // program's own script: every frame begins with a clear, so the worker's
 // clears are its frames. Each is told to the page on a channel of its own,
 // at the page's time, with the attributes of the context it was drawn with.
+// Told 'lose context' on the channel, it has the browser take the context away.
 function countFrames() {
   const channel = new BroadcastChannel('quorvane-frames');
+  let drawing = null;
+  channel.onmessage = (event) => {
+    if (event.data === 'lose context') drawing.getExtension('WEBGL_lose_context').loseContext();
+  };
   for (const context of [self.WebGLRenderingContext, self.WebGL2RenderingContext]) {
     if (!context) continue;
     const clear = context.prototype.clear;
     context.prototype.clear = function (mask) {
+      drawing = this;
       const { antialias, depth } = this.getContextAttributes();
       channel.postMessage({ at: performance.timeOrigin + performance.now(), antialias, depth });
       return clear.call(this, mask);
