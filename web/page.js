@@ -94,7 +94,9 @@
   };
   worker.onerror = function(event) {
     event.preventDefault();
-    stop('The figure could not be loaded. Check the connection and reload the page.');
+    stop(buttons.step.disabled ?
+      'The figure could not be loaded. Check the connection and reload the page.' :
+      'The figure stopped on an error. Reload the page to start again.');
   };
 
   // A character typed reaches the program as typed, so Caps Lock's "A" is

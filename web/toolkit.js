@@ -27,11 +27,18 @@ mergeInto(LibraryManager.library, {
     y: 0,
 
     // Runs one of the program's handlers; an exit from it stops the loop.
+    // Once the browser has taken the context away, the OpenGL emulation may
+    // throw where WebGL gives nothing; that is the context's loss, which the
+    // page is told of (it then ends the worker), and no fault of the program.
     call: function(handler) {
       if (ABORT) return;
       try {
         handler();
       } catch (e) {
+        if (Module.ctx && Module.ctx.isContextLost()) {
+          postMessage({ contextLost: true });
+          return;
+        }
         handleException(e);
       }
     },
