@@ -7,7 +7,7 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
-#include "support/gl_recorder.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iostream>
 
+#include "harness/program_under_test.h"
 #include "report.h"
 #include "runs.h"
-#include "support/program_under_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/program_under_test.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ Instructions instructionsPerFrame(const XServer& server, const std::string& bina
                    "--toggle-collect=" + frameFunction, "--dump-after=" + frameFunction, binary},
                   environment);
   // The empty frame runs in the program's own window, title and all.
-  const Window window = findWindow(server.display(), programTitle, Millis(120000));
+  const Window window = findWindow(server.display(), expected::title, Millis(120000));
   waitUntil([&] { return dumps().size() >= warmUpFrames + settings.callgrindFrames(); },
             Millis(240000));
   if (window != 0) {

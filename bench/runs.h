@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_log.h"
-#include "support/process.h"
-#include "support/x_server.h"
+#include "harness/frame_log.h"
+#include "harness/process.h"
+#include "harness/x_server.h"
 
 using Json = nlohmann::ordered_json;
 

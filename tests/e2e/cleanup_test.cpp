@@ -3,23 +3,22 @@
 // watchdog cuts an overrunning one, no process that the test started is
 // running, and no file that it or its servers made is left.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
 
-#include "support/desktop.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/desktop.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
 struct Case {
-  const char* name;
-  Shell shell;
+  std::string name;
+  // The desktop's name in the table of desktops.
+  const char* desktop;
   // Killed mid-run, everything at once, as the watchdog does: no process
   // gets to clean up after itself.
   bool cutShort;
@@ -28,23 +27,19 @@ struct Case {
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// xfwm4's bus starts a settings service that writes its settings as it
-// ends; weston starts its X server and clients of its own, and locks a
-// display for them.
-const Case cases[] = {
-    {"Xvfb", Shell::none, false},     {"XvfbCutShort", Shell::none, true},
-    {"Xfwm4", Shell::xfwm4, false},   {"Xfwm4CutShort", Shell::xfwm4, true},
-    {"Weston", Shell::weston, false}, {"WestonCutShort", Shell::weston, true},
-};
-// GNOME Shell, KWin and sway: more processes, buses and X displays each.
-const Case desktopCases[] = {
-    {"GnomeShell", Shell::gnomeShell, false},
-    {"GnomeShellCutShort", Shell::gnomeShell, true},
-    {"KWin", Shell::kwin, false},
-    {"KWinCutShort", Shell::kwin, true},
-    {"Sway", Shell::sway, false},
-    {"SwayCutShort", Shell::sway, true},
-};
+// The table's cleanup cases, in or out of the large desktops' suite, each
+// ended normally and cut short.
+std::vector<Case> casesOf(bool largeDesktops) {
+  std::vector<Case> cases;
+  for (const DesktopKind& kind : desktopKindsWhere([&](const DesktopKind& kind) {
+         return (kind.cases & DesktopCase::cleanup) != 0 &&
+                (kind.suite == DesktopSuite::desktops) == largeDesktops;
+       })) {
+    cases.push_back({kind.name, kind.name, false});
+    cases.push_back({kind.name + std::string("CutShort"), kind.name, true});
+  }
+  return cases;
+}
 
 bool contains(const std::vector<pid_t>& pids, pid_t pid) {
   return std::find(pids.begin(), pids.end(), pid) != pids.end();
@@ -60,19 +55,16 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
   {
     XServer server;
     displays.emplace_back(displayNumber(server.name()), server.pid());
-    Desktop desktop(server, GetParam().shell);
+    const std::unique_ptr<Desktop> started = desktopKindNamed(GetParam().desktop).start(server);
+    Desktop& desktop = *started;
     files.push_back(desktop.folder());
     for (int number : desktop.compositorDisplays()) {
       displays.emplace_back(number, desktop.compositor());
     }
 
-    Environment environment = environmentFor(server);
-    for (const auto& [key, value] : desktop.clientEnvironment()) {
-      environment[key] = value;
-    }
-    Program program(programCommand(), environment);
+    Program program(programCommand(), merged(environmentFor(server), desktop.clientEnvironment()));
     files.push_back(program.errorPath());
-    const Window window = findWindow(desktop.clientDisplay(), programTitle, windowTimeout);
+    const Window window = findWindow(desktop.clientDisplay(), expected::title, windowTimeout);
     ASSERT_NE(window, 0u) << program.errorOutput();
     ASSERT_TRUE(frameShown(desktop.clientDisplay(), window)) << "no frame shown";
 
@@ -82,7 +74,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
     if (desktop.group() != 0) {
       EXPECT_TRUE(contains(running, desktop.group()));
     }
-    std::printf("%s: %zu processes running\n", GetParam().name, running.size());
+    std::printf("%s: %zu processes running\n", GetParam().name.c_str(), running.size());
 
     if (GetParam().cutShort) {
       if (desktop.group() != 0) {
@@ -91,7 +83,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       kill(-program.group(), SIGKILL);
     } else {
       desktop.pointInto(window);
-      tapKey(desktop.inputDisplay(), XK_q);
+      tapKey(desktop.inputDisplay(), quitKey);
       EXPECT_EQ(program.waitForExit(Millis(10000)), expected::exitStatusOfQ);
     }
   }
@@ -112,7 +104,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
 
 std::string nameOf(const testing::TestParamInfo<Case>& c) { return c.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Stacks, CleanupTest, testing::ValuesIn(cases), nameOf);
-INSTANTIATE_TEST_SUITE_P(Desktops, CleanupTest, testing::ValuesIn(desktopCases), nameOf);
+INSTANTIATE_TEST_SUITE_P(Stacks, CleanupTest, testing::ValuesIn(casesOf(false)), nameOf);
+INSTANTIATE_TEST_SUITE_P(Desktops, CleanupTest, testing::ValuesIn(casesOf(true)), nameOf);
 
 }  // namespace

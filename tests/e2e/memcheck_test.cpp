@@ -2,12 +2,10 @@
 // every road (idle, space, repaint): no invalid access, no use of
 // uninitialised memory, no leak but the software driver's own.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <unistd.h>
 
-#include "support/frame_log.h"
-#include "support/program_under_test.h"
+#include "harness/frame_log.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ TEST_F(MemcheckTest, RunsCleanForAFewHundredFrames) {
       // the suppression can match.
       "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
   Program program(programCommand({}, memcheck), environment);
-  const Window window = findWindow(server.display(), programTitle, windowTimeout);
+  const Window window = findWindow(server.display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program.errorOutput();
   pointInto(server.display(), window);
 
@@ -37,16 +35,16 @@ TEST_F(MemcheckTest, RunsCleanForAFewHundredFrames) {
     return waitUntil([&] { return readFrames(probePath_).size() >= count; }, Millis(180000));
   };
   ASSERT_TRUE(waitForFrames(100));
-  tapKey(server.display(), XK_a);
+  tapKey(server.display(), pauseKey);
   for (int step = 0; step < 20; ++step) {
-    tapKey(server.display(), XK_space);
+    tapKey(server.display(), stepKey);
   }
   XResizeWindow(server.display(), window, 400, 300);
   XSync(server.display(), False);
-  tapKey(server.display(), XK_a);
+  tapKey(server.display(), pauseKey);
   ASSERT_TRUE(waitForFrames(300));
 
-  tapKey(server.display(), XK_q);
+  tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(120000)), expected::exitStatusOfQ)
       << "99 means memcheck found errors:\n"
       << program.errorOutput();

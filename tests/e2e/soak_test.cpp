@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "support/frame_log.h"
-#include "support/program_under_test.h"
+#include "harness/frame_log.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class SoakTest : public testing::Test {
     Environment environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
     program_ = std::make_unique<Program>(programCommand(), environment);
-    window_ = findWindow(display(), programTitle, windowTimeout);
+    window_ = findWindow(display(), expected::title, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
   }
@@ -135,23 +135,23 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     tapEveryKeyButQ();
     // A held space repeats, and each repeat draws a frame.
     if (animating()) {
-      tapKey(display(), XK_a);
+      tapKey(display(), pauseKey);
     }
     const size_t beforeHold = framesSoFar();
-    holdKey(XK_space, Millis(1200));
+    holdKey(stepKey, Millis(1200));
     sleepFor(Millis(200));
     EXPECT_GT(framesSoFar(), beforeHold + 2) << "held space, round " << rounds;
-    holdKey(XK_a, Millis(1000));
+    holdKey(pauseKey, Millis(1000));
     holdKey(XK_x, Millis(800));
 
     // "a" an odd number of times flips the animation, an even number keeps it.
     const bool wasRunning = animating();
     for (int tap = 0; tap < 3; ++tap) {
-      tapKey(display(), XK_a);
+      tapKey(display(), pauseKey);
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
     for (int tap = 0; tap < 4; ++tap) {
-      tapKey(display(), XK_a);
+      tapKey(display(), pauseKey);
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
 
@@ -160,13 +160,13 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
       const bool running = animating();
       const size_t before = framesSoFar();
       for (int tap = 0; tap < 10; ++tap) {
-        tapKey(display(), XK_space);
+        tapKey(display(), stepKey);
       }
       sleepFor(Millis(300));
       if (!running) {
         EXPECT_EQ(framesSoFar(), before + 10) << "spaces while paused, round " << rounds;
       }
-      tapKey(display(), XK_a);
+      tapKey(display(), pauseKey);
     }
 
     clickAndDrag();
@@ -178,13 +178,13 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   }
 
   if (!animating()) {
-    tapKey(display(), XK_a);
+    tapKey(display(), pauseKey);
   }
   const size_t beforeRun = framesSoFar();
   sleepFor(Millis(1000));
   EXPECT_GT(framesSoFar(), beforeRun + 10) << "frames stopped coming";
 
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(10000)), expected::exitStatusOfQ)
       << program_->errorOutput();
 

@@ -1,20 +1,20 @@
-// The real program on the stacks users have: three of Mesa's drivers, three
-// window managers, and the Wayland compositors of weston, GNOME, KDE Plasma
-// and sway, running it through their X servers.
+// The real program on the stacks users have: three of Mesa's drivers, and
+// every desktop of the table (desktops/kinds.cpp): the X window managers,
+// and the Wayland compositors of weston, GNOME, KDE Plasma and sway,
+// running it through their X servers.
 // One walk-through for each: the window, the picture, the keys, the pace,
 // and the ways out.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "support/desktop.h"
-#include "support/frame_log.h"
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/desktop.h"
+#include "harness/frame_log.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ constexpr int exitStatusOfClosedWindow = 0;
 
 struct Stack {
   const char* name;
-  Shell shell;
+  // The desktop's name in the table of desktops.
+  const char* desktop;
   // Environment changes that choose the OpenGL driver.
   Environment driver;
   // What the program's own context must report as its renderer: Mesa falls
@@ -31,19 +32,7 @@ struct Stack {
   // The processor the arm64 build runs on under emulation, or none for this
   // machine's own build.
   const char* emulatedCpu = nullptr;
-  // Where the program's client area must land, in the root's pixels, where
-  // the desktop decides; by default 640 x 480, with the window manager's
-  // frame at the position the program asks for.
-  const WindowGeometry* clientArea = nullptr;
 };
-
-// The client area under the desktops that put the visible frame where the
-// program asks, with their 37-pixel title bar above it.
-constexpr WindowGeometry belowTitleBar = {100, 187, 640, 480};
-// sway's tile: the whole output but a 2-pixel gap and the tab's title.
-constexpr WindowGeometry swayTile = {2, 25, 1020, 741};
-// sway's floating window, centred on the output.
-constexpr WindowGeometry swayCentred = {192, 144, 640, 480};
 
 // The program's command and frame probe for a stack: this machine's build,
 // or the arm64 package's program, from a root of the package and its
@@ -76,48 +65,37 @@ void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
 
 // In the Xvfb, with no window manager.
 const Stack drivers[] = {
-    {"Llvmpipe", Shell::none, {}, "llvmpipe"},
-    {"Softpipe", Shell::none, {{"GALLIUM_DRIVER", "softpipe"}}, "softpipe"},
+    {"Llvmpipe", "Xvfb", {}, "llvmpipe"},
+    {"Softpipe", "Xvfb", {{"GALLIUM_DRIVER", "softpipe"}}, "softpipe"},
     {"ZinkOnLavapipe",
-     Shell::none,
+     "Xvfb",
      {{"GALLIUM_DRIVER", std::nullopt}, {"MESA_LOADER_DRIVER_OVERRIDE", "zink"}},
      "zink"},
 };
 
-const Stack windowManagers[] = {
-    {"Openbox", Shell::openbox, {}, "llvmpipe"},
-    {"Xfwm4", Shell::xfwm4, {}, "llvmpipe"},
-    {"Twm", Shell::twm, {}, "llvmpipe"},
-};
-
 // The arm64 build in the Xvfb, on the cores of the Raspberry Pi 3, 4 and 5.
 [[maybe_unused]] const Stack arm64Boards[] = {
-    {"CortexA53", Shell::none, {}, "llvmpipe", "cortex-a53"},
-    {"CortexA72", Shell::none, {}, "llvmpipe", "cortex-a72"},
-    {"CortexA76", Shell::none, {}, "llvmpipe", "cortex-a76"},
+    {"CortexA53", "Xvfb", {}, "llvmpipe", "cortex-a53"},
+    {"CortexA72", "Xvfb", {}, "llvmpipe", "cortex-a72"},
+    {"CortexA76", "Xvfb", {}, "llvmpipe", "cortex-a76"},
 };
 
-// Compositors nested in the Xvfb, the program a client of their X servers.
-// Weston places the window itself; sway tiles it across the output, below
-// the tab's title, unless a rule floats it, centred.
-const Stack compositors[] = {
-    {"WestonXwayland", Shell::weston, {}, "llvmpipe"},
-};
-const Stack desktops[] = {
-    {"GnomeShell", Shell::gnomeShell, {}, "llvmpipe", nullptr, &belowTitleBar},
-    {"KWin", Shell::kwin, {}, "llvmpipe", nullptr, &belowTitleBar},
-    {"Sway", Shell::sway, {}, "llvmpipe", nullptr, &swayTile},
-    {"SwayFloating", Shell::swayFloating, {}, "llvmpipe", nullptr, &swayCentred},
-};
-
-bool managedWindows(Shell shell) {
-  return shell == Shell::openbox || shell == Shell::xfwm4 || shell == Shell::twm;
+// The desktops of the table in a suite, with llvmpipe under the program;
+// those with a close action of their own, for the closing cases.
+std::vector<Stack> stacksIn(DesktopSuite suite, unsigned cases = DesktopCase::walkThrough) {
+  std::vector<Stack> stacks;
+  for (const DesktopKind& kind : desktopKindsWhere([&](const DesktopKind& kind) {
+         return kind.suite == suite && (kind.cases & cases) == cases;
+       })) {
+    stacks.push_back({kind.name, kind.name, {}, "llvmpipe"});
+  }
+  return stacks;
 }
 
 class StackTest : public testing::TestWithParam<Stack> {
  protected:
   void SetUp() override {
-    desktop_ = std::make_unique<Desktop>(server_, GetParam().shell);
+    desktop_ = desktopKindNamed(GetParam().desktop).start(server_);
     if (desktop_->group() != 0) {
       watchdog_.guard(desktop_->group());
     }
@@ -132,15 +110,11 @@ class StackTest : public testing::TestWithParam<Stack> {
   Display* input() const { return desktop_->inputDisplay(); }
 
   Environment environment(bool probed) const {
-    Environment environment =
-        environmentFor(server_, probed ? std::vector<std::string>{probeFor(GetParam())}
-                                       : std::vector<std::string>{});
-    for (const auto& [key, value] : desktop_->clientEnvironment()) {
-      environment[key] = value;
-    }
-    for (const auto& [key, value] : GetParam().driver) {
-      environment[key] = value;
-    }
+    Environment environment = merged(
+        merged(environmentFor(server_, probed ? std::vector<std::string>{probeFor(GetParam())}
+                                              : std::vector<std::string>{}),
+               desktop_->clientEnvironment()),
+        GetParam().driver);
     if (probed) {
       environment["QUORVANE_PROBE_FILE"] = probePath_;
     }
@@ -201,33 +175,40 @@ class StackTest : public testing::TestWithParam<Stack> {
 TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Stack& stack = GetParam();
   std::unique_ptr<Program> program = start(true);
-  const Window window = findWindow(display(), programTitle, windowTimeout);
+  const Window window = findWindow(display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
 
-  EXPECT_EQ(titleOf(display(), window), programTitle);
-  const WindowGeometry client = geometryOf(display(), window);
-  if (stack.clientArea != nullptr) {
+  EXPECT_EQ(titleOf(display(), window), expected::title);
+  WindowGeometry client = geometryOf(display(), window);
+  Placement placement = desktop_->placement(window);
+  if (placement.clientArea) {
     // Placed as the desktop decides once it has placed it: sway tiles a
     // window after mapping it.
     const auto placed = [&] {
-      const WindowGeometry now = geometryOf(display(), window);
-      return now.x == stack.clientArea->x && now.y == stack.clientArea->y &&
-             now.width == stack.clientArea->width && now.height == stack.clientArea->height;
+      placement = desktop_->placement(window);
+      client = geometryOf(display(), window);
+      const WindowGeometry& area = *placement.clientArea;
+      return client.x == area.x && client.y == area.y && client.width == area.width &&
+             client.height == area.height;
     };
     EXPECT_TRUE(waitUntil(placed, Millis(5000)))
         << "client area " << client.width << " x " << client.height << " at (" << client.x << ", "
-        << client.y << ")";
+        << client.y << ") where " << placement.clientArea->width << " x "
+        << placement.clientArea->height << " at (" << placement.clientArea->x << ", "
+        << placement.clientArea->y << ") was expected: " << placement.basis;
+    std::printf("%s: client area at (%d, %d), %s\n", stack.name, client.x, client.y,
+                placement.basis.c_str());
   } else {
-    EXPECT_EQ(client.width, 640);
-    EXPECT_EQ(client.height, 480);
+    EXPECT_EQ(client.width, expected::windowWidth);
+    EXPECT_EQ(client.height, expected::windowHeight);
   }
-  // Window managers put the frame's corner where the program asks for the
-  // window; the compositors place windows themselves.
-  if (!isCompositor(stack.shell)) {
+  // The X window managers put the frame's corner where the program asks for
+  // the window; the compositors place windows themselves.
+  if (placement.frameWhereAsked) {
     XWindowAttributes frame;
     XGetWindowAttributes(display(), desktop_->frameOf(window), &frame);
-    EXPECT_EQ(frame.x, 100);
-    EXPECT_EQ(frame.y, 150);
+    EXPECT_EQ(frame.x, expected::windowX);
+    EXPECT_EQ(frame.y, expected::windowY);
   }
 
   ASSERT_TRUE(waitUntil([&] { return !readRenderer(probePath_).empty(); }))
@@ -242,52 +223,49 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   pressButton(input(), 1, false);
   reportPace();
 
-  tapKey(input(), XK_a);
-  Image picture = lastFramePicture(window);
-  const size_t pausedAt = frames();
-  sleepFor(Millis(300));
-  EXPECT_EQ(frames(), pausedAt) << "frames drawn while paused";
-
-  EXPECT_EQ(countOtherColours(picture), 0);
-  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
-  // A space, and its frame: drawn, and with the X server.
-  const auto step = [&] {
-    const size_t before = frames();
-    tapKey(input(), XK_space);
-    EXPECT_TRUE(waitUntil([&] { return frames() > before; })) << "space drew no frame";
+  // Paused, only a space draws a frame, and each draws one.
+  size_t framesSoFar = 0;
+  WalkThrough walk;
+  walk.display = display();
+  walk.input = input();
+  walk.window = window;
+  walk.pausedPicture = [&] {
+    const Image paused = lastFramePicture(window);
+    framesSoFar = frames();
+    return paused;
   };
-  picture = stepUntilBallClearOfEdges(display(), window, picture, step);
-  EXPECT_EQ(borderFault(picture), "");
-  EXPECT_TRUE(traceRunsBehindBall(picture));
-
-  const size_t beforeStep = frames();
-  step();
-  const Image stepped = steppedPicture(display(), window, picture);
-  sleepFor(Millis(300));
-  EXPECT_EQ(frames(), beforeStep + 1) << "space drew other than one frame";
-  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped);
-  EXPECT_TRUE(ballSteppedOnce(picture, stepped));
-
-  if (isCompositor(stack.shell)) {
-    // What the compositor shows is what the program drew, pointer aside.
-    movePointer(input(), 1000, 10);
-    const Image screen = desktop_->compositorScreenshot();
-    const WindowGeometry at = geometryOf(display(), window);
-    ASSERT_GE(screen.width, at.x + at.width);
-    ASSERT_GE(screen.height, at.y + at.height);
-    Image shown;
-    shown.width = at.width;
-    shown.height = at.height;
-    for (int y = 0; y < at.height; ++y) {
-      for (int x = 0; x < at.width; ++x) {
-        shown.pixels.push_back(screen.at(at.x + x, at.y + y));
+  walk.step = [&] {
+    const size_t before = frames();
+    EXPECT_EQ(before, framesSoFar) << "frames drawn while paused";
+    tapKey(input(), stepKey);
+    EXPECT_TRUE(waitUntil([&] { return frames() > before; })) << "space drew no frame";
+    framesSoFar = before + 1;
+  };
+  walk.whilePaused = [&](const Image& stepped) {
+    EXPECT_EQ(frames(), framesSoFar) << "space drew other than one frame";
+    if (desktop_->isCompositor()) {
+      // What the compositor shows is what the program drew, pointer aside.
+      movePointer(input(), 1000, 10);
+      const Image screen = desktop_->compositorScreenshot();
+      const WindowGeometry at = geometryOf(display(), window);
+      EXPECT_GE(screen.width, at.x + at.width);
+      EXPECT_GE(screen.height, at.y + at.height);
+      if (screen.width >= at.x + at.width && screen.height >= at.y + at.height) {
+        Image shown;
+        shown.width = at.width;
+        shown.height = at.height;
+        for (int y = 0; y < at.height; ++y) {
+          for (int x = 0; x < at.width; ++x) {
+            shown.pixels.push_back(screen.at(at.x + x, at.y + y));
+          }
+        }
+        EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
       }
+      desktop_->pointInto(window);
     }
-    EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
-    desktop_->pointInto(window);
-  }
-
-  if (managedWindows(stack.shell)) {
+    if (!desktop_->carriesOutResizes()) {
+      return stepped;
+    }
     // The window manager carries out the resize: the figure stretches.
     XResizeWindow(display(), window, 800, 300);
     XSync(display(), False);
@@ -295,19 +273,16 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
       const Image shot = capture(display(), window);
       return shot.width == 800 && shot.height == 300;
     })) << "not resized";
-    picture = stepUntilBallClearOfEdges(display(), window, lastFramePicture(window), step);
+    const Image resized = lastFramePicture(window);
+    framesSoFar = frames();
+    const Image picture = stepUntilBallClearOfEdges(display(), window, resized, walk.step);
     EXPECT_EQ(borderFault(picture), "");
     const Ball ball = findBall(picture);
     EXPECT_NEAR(ball.width(), 40, 2);
     EXPECT_NEAR(ball.height(), 20, 2);
-  }
-
-  tapKey(input(), XK_a);
-  const Image resumed = changedPicture(display(), window, picture);
-  EXPECT_NE(changedPicture(display(), window, resumed), resumed) << "did not keep running";
-
-  tapKey(input(), XK_q);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfQ) << program->errorOutput();
+    return picture;
+  };
+  walkThrough(walk, *program);
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
 }
 
@@ -318,7 +293,7 @@ class WindowManagerTest : public StackTest {};
 
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
   std::unique_ptr<Program> program = start(false);
-  const Window window = findWindow(display(), programTitle, windowTimeout);
+  const Window window = findWindow(display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
 
@@ -334,16 +309,21 @@ TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
 std::string nameOf(const testing::TestParamInfo<Stack>& testCase) { return testCase.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StackTest, testing::ValuesIn(drivers), nameOf);
-INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest, testing::ValuesIn(windowManagers), nameOf);
-INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(compositors), nameOf);
-INSTANTIATE_TEST_SUITE_P(Desktops, StackTest, testing::ValuesIn(desktops), nameOf);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StackTest,
+                         testing::ValuesIn(stacksIn(DesktopSuite::windowManagers)), nameOf);
+INSTANTIATE_TEST_SUITE_P(Wayland, StackTest, testing::ValuesIn(stacksIn(DesktopSuite::wayland)),
+                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Desktops, StackTest, testing::ValuesIn(stacksIn(DesktopSuite::desktops)),
+                         nameOf);
 #ifdef QUORVANE_ARM64_ROOT
 INSTANTIATE_TEST_SUITE_P(Arm64, StackTest, testing::ValuesIn(arm64Boards), nameOf);
 #endif
-INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest, testing::ValuesIn(windowManagers),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerTest,
+                         testing::ValuesIn(stacksIn(DesktopSuite::windowManagers,
+                                                    DesktopCase::closing)),
                          nameOf);
-// Floating changes nothing in how sway closes a window.
-INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerTest, testing::ValuesIn(desktops, desktops + 3),
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerTest,
+                         testing::ValuesIn(stacksIn(DesktopSuite::desktops, DesktopCase::closing)),
                          nameOf);
 
 }  // namespace

@@ -10,9 +10,10 @@
 #include <initializer_list>
 #include <memory>
 
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace {
 
@@ -28,12 +29,9 @@ class WindowTest : public testing::Test {
   // pointer inside it so that keys reach it.
   void start(const std::vector<std::string>& arguments = {},
              const Environment& environmentChanges = {}) {
-    Environment environment = environmentFor(server());
-    for (const auto& [key, value] : environmentChanges) {
-      environment[key] = value;
-    }
-    program_ = std::make_unique<Program>(programCommand(arguments), environment);
-    window_ = findWindow(display(), programTitle, windowTimeout);
+    program_ = std::make_unique<Program>(programCommand(arguments),
+                                         merged(environmentFor(server()), environmentChanges));
+    window_ = findWindow(display(), expected::title, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
     ASSERT_TRUE(frameShown(display(), window_)) << "no frame shown";
@@ -47,13 +45,13 @@ class WindowTest : public testing::Test {
   Image changedFrom(const Image& from) const { return changedPicture(display(), window_, from); }
 
   Image pauseAnimation() {
-    tapKey(display(), XK_a);
+    tapKey(display(), pauseKey);
     return stillPicture();
   }
 
   Image stepUntilBallClearOfEdges(const Image& picture) const {
     return ::stepUntilBallClearOfEdges(display(), window_, picture,
-                                       [&] { tapKey(display(), XK_space); });
+                                       [&] { tapKey(display(), stepKey); });
   }
 
   std::unique_ptr<Program> program_;
@@ -105,27 +103,10 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   start();
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating by itself";
-
-  const Image paused = stepUntilBallClearOfEdges(pauseAnimation());
-  sleepFor(Millis(500));
-  EXPECT_PRED_FORMAT2(sameImage, shot(), paused) << "the picture changed while paused";
-
-  tapKey(display(), XK_space);
-  const Image stepped = changedFrom(paused);
-  const Point before = findBall(paused).centre;
-  const Point after = findBall(stepped).centre;
-  EXPECT_TRUE(ballSteppedOnce(paused, stepped))
-      << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
-  sleepFor(Millis(300));
-  EXPECT_PRED_FORMAT2(sameImage, shot(), stepped) << "a step drew more than one frame";
-
-  tapKey(display(), XK_a);
-  EXPECT_NE(changedFrom(stepped), stepped) << "did not resume";
-  const Image resumed = shot();
-  EXPECT_NE(changedFrom(resumed), resumed) << "did not keep running";
-
-  tapKey(display(), XK_q);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  WalkThrough walk;
+  walk.display = walk.input = display();
+  walk.window = window_;
+  walkThrough(walk, *program_);
 }
 
 TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
@@ -156,7 +137,7 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
 
   EXPECT_TRUE(program_->running());
   EXPECT_PRED_FORMAT2(sameImage, shot(), paused);
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
@@ -218,11 +199,11 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
   start(arguments, environment);
 
   const WindowGeometry geometry = geometryOf(display(), window_);
-  EXPECT_EQ(titleOf(display(), window_), programTitle);
-  EXPECT_EQ(geometry.width, 640);
-  EXPECT_EQ(geometry.height, 480);
-  EXPECT_EQ(geometry.x, 100);
-  EXPECT_EQ(geometry.y, 150);
+  EXPECT_EQ(titleOf(display(), window_), expected::title);
+  EXPECT_EQ(geometry.width, expected::windowWidth);
+  EXPECT_EQ(geometry.height, expected::windowHeight);
+  EXPECT_EQ(geometry.x, expected::windowX);
+  EXPECT_EQ(geometry.y, expected::windowY);
   // With no window manager to act on it, -iconic only leaves its hint.
   XWMHints* hints = XGetWMHints(display(), window_);
   ASSERT_NE(hints, nullptr);
@@ -231,7 +212,7 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
 
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating";
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 

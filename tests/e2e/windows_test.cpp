@@ -2,17 +2,16 @@
 // run under Wine on a private Xvfb with Mesa's software renderer: the real
 // quorvane.exe, its window, its picture and its keys.
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines macros such as None and Bool.
-#include <X11/keysym.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace fs = std::filesystem;
 
@@ -117,7 +116,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
 
   const auto launched = std::chrono::steady_clock::now();
   std::unique_ptr<Program> program = startProgram((unpacked / "quorvane.exe").string());
-  const Window window = findWindow(display(), programTitle, wineTimeout);
+  const Window window = findWindow(display(), expected::title, wineTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput();
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
   const auto startUp =
@@ -128,8 +127,8 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   // On Windows the position asked for is the outer frame's, so only the size
   // is the program's own.
   const WindowGeometry geometry = geometryOf(display(), window);
-  EXPECT_EQ(geometry.width, 640);
-  EXPECT_EQ(geometry.height, 480);
+  EXPECT_EQ(geometry.width, expected::windowWidth);
+  EXPECT_EQ(geometry.height, expected::windowHeight);
   pointInto(display(), window);
 
   // The rate is reported from the second report on; the program's pacing
@@ -143,30 +142,11 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   EXPECT_GT(framesPerSecond, 0.0) << "no frames";
   EXPECT_LT(framesPerSecond, 55.0) << "frames come faster than the pacing allows";
 
-  tapKey(display(), XK_a);
-  Image picture = stillPicture(display(), window);
-  sleepFor(Millis(500));
-  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), picture)
-      << "\"a\" did not freeze the picture";
-  EXPECT_EQ(countOtherColours(picture), 0);
-  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
-  const auto step = [] { tapKey(display(), XK_space); };
-  picture = stepUntilBallClearOfEdges(display(), window, picture, step);
-  EXPECT_EQ(borderFault(picture), "");
-  EXPECT_TRUE(traceRunsBehindBall(picture));
-
-  step();
-  const Image stepped = changedPicture(display(), window, picture);
-  EXPECT_TRUE(ballSteppedOnce(picture, stepped)) << "space did not move the ball one step";
-  sleepFor(Millis(300));
-  EXPECT_PRED_FORMAT2(sameImage, capture(display(), window), stepped)
-      << "space drew more than one frame";
-
-  tapKey(display(), XK_a);
-  EXPECT_NE(changedPicture(display(), window, stepped), stepped) << "\"a\" did not resume";
-
-  tapKey(display(), XK_q);
-  EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
+  WalkThrough walk;
+  walk.display = walk.input = display();
+  walk.window = window;
+  walk.quitTimeout = wineTimeout;
+  walkThrough(walk, *program);
 }
 
 TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
@@ -180,11 +160,11 @@ TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
   EXPECT_TRUE(fs::exists(shortcut)) << "no Start-menu entry";
 
   std::unique_ptr<Program> program = startProgram("C:\\Program Files\\Quorvane\\quorvane.exe");
-  const Window window = findWindow(display(), programTitle, wineTimeout);
+  const Window window = findWindow(display(), expected::title, wineTimeout);
   ASSERT_NE(window, 0u) << program->errorOutput();
   pointInto(display(), window);
   ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
-  tapKey(display(), XK_q);
+  tapKey(display(), quitKey);
   EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
 
   // The uninstaller copies itself away and carries on from there, so the

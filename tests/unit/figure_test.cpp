@@ -8,8 +8,8 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
-#include "support/expected.h"
-#include "support/gl_recorder.h"
+#include "harness/expected.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
     EXPECT_EQ(calls[i].args, expectedHead[i].args);
   }
   const std::vector<GlCall> trace = traceVertices();
-  ASSERT_EQ(trace.size(), size_t(traceSamples));
+  ASSERT_EQ(trace.size(), size_t(expected::traceSamples));
   for (const GlCall& vertex : trace) {
     EXPECT_EQ(vertex.name, "glVertex3d");
   }
@@ -106,17 +106,19 @@ TEST_F(FrameTest, FirstFrameRunsFromTheRightEdgeToNearTheBottom) {
 TEST_F(FrameTest, SamplesByRepeatedAdditionNotIndexTimesStep) {
   displayFrame();
   const std::vector<GlCall> trace = traceVertices();
-  ASSERT_EQ(trace.size(), size_t(traceSamples));
+  ASSERT_EQ(trace.size(), size_t(expected::traceSamples));
 
   double s = 0.0;
   int indexWhereProductDiffers = -1;
-  for (int i = 0; i < traceSamples; ++i) {
-    EXPECT_EQ(trace[size_t(i)].args, xyz(curveX(s), curveY(s))) << "sample " << i;
-    const double product = i * phaseStep;
-    if (product != s && xyz(curveX(product), curveY(product)) != trace[size_t(i)].args) {
+  for (int i = 0; i < expected::traceSamples; ++i) {
+    EXPECT_EQ(trace[size_t(i)].args, xyz(expected::curveX(s), expected::curveY(s)))
+        << "sample " << i;
+    const double product = i * expected::phaseStep;
+    if (product != s &&
+        xyz(expected::curveX(product), expected::curveY(product)) != trace[size_t(i)].args) {
       indexWhereProductDiffers = i;
     }
-    s += phaseStep;
+    s += expected::phaseStep;
   }
   // Otherwise this test could not tell the two ways of sampling apart.
   EXPECT_NE(indexWhereProductDiffers, -1);
@@ -127,12 +129,12 @@ TEST_F(FrameTest, EachFrameAdvancesThePhaseOnceBeforeTheSwap) {
   onSwapBuffers = [&] { phaseAtSwap = phase; };
 
   displayFrame();
-  EXPECT_EQ(phase, 0.0 + phaseStep);
+  EXPECT_EQ(phase, 0.0 + expected::phaseStep);
   EXPECT_EQ(phaseAtSwap, phase);
 
   double sum = 0.0;
   for (int frame = 0; frame < 1000; ++frame) {
-    sum += phaseStep;
+    sum += expected::phaseStep;
   }
   phase = 0.0;
   for (int frame = 0; frame < 1000; ++frame) {
@@ -140,7 +142,7 @@ TEST_F(FrameTest, EachFrameAdvancesThePhaseOnceBeforeTheSwap) {
   }
   EXPECT_EQ(phase, sum);
   // Repeated addition drifts from the product in the last bits.
-  EXPECT_NE(phase, 1000 * phaseStep);
+  EXPECT_NE(phase, 1000 * expected::phaseStep);
 }
 
 TEST_F(FrameTest, ConsecutiveFramesShareAllButOneSample) {
@@ -178,8 +180,8 @@ TEST(CurveTest, TouchesTheViewBoxAndStaysInside) {
   }
   for (int step = 0; step < 6284; ++step) {
     const double s = step * 0.001;
-    ASSERT_LE(std::fabs(curveX(s)), halfWidth);
-    ASSERT_LE(std::fabs(curveY(s)), halfHeight);
+    ASSERT_LE(std::fabs(curveX(s)), expected::halfWidth);
+    ASSERT_LE(std::fabs(curveY(s)), expected::halfHeight);
   }
   // Closed after 2 pi.
   EXPECT_NEAR(curveX(1.0 + 2.0 * pi), curveX(1.0), 1e-12);

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "figure/settings.h"
+#include "harness/expected.h"
 #include "shell/handlers.h"
-#include "support/expected.h"
-#include "support/fake_clock.h"
-#include "support/gl_recorder.h"
+#include "standins/fake_clock.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST_F(HandlerTest, SpaceDrawsOneFrameRunningOrPaused) {
     const double before = phase;
     onKey(' ', 17, 42);
     EXPECT_EQ(framesDrawn(), 1u);
-    EXPECT_EQ(phase, before + phaseStep);
+    EXPECT_EQ(phase, before + expected::phaseStep);
     EXPECT_EQ(animating, running);
   }
 }

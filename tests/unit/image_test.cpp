@@ -2,7 +2,11 @@
 // the bytes of the image.
 #include <gtest/gtest.h>
 
-#include "support/image.h"
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/image.h"
 
 namespace {
 
@@ -14,6 +18,26 @@ Image filled(int width, int height, std::uint32_t colour) {
   return image;
 }
 
+// The two pictures a failed comparison saved, read back and removed; the
+// message names them after its words.
+std::vector<Image> savedPictures(const std::string& message) {
+  const std::string lead = "; the pictures are in ";
+  const size_t at = message.find(lead);
+  const size_t between = message.find(" and ", at);
+  if (at == std::string::npos || between == std::string::npos) {
+    ADD_FAILURE() << "no pictures named in: " << message;
+    return {};
+  }
+  std::vector<Image> pictures;
+  for (const std::string& path : {message.substr(at + lead.size(), between - at - lead.size()),
+                                  message.substr(between + 5)}) {
+    EXPECT_EQ(path.rfind(QUORVANE_PICTURES_FOLDER "/", 0), 0u) << path;
+    pictures.push_back(readPpm(path));
+    EXPECT_TRUE(std::filesystem::remove(path)) << path << " was not saved";
+  }
+  return pictures;
+}
+
 TEST(ImageComparisonTest, NamesTheFirstDifferingPixelAndItsColours) {
   const Image expected = filled(4, 3, 0xffffff);
   Image actual = expected;
@@ -23,15 +47,21 @@ TEST(ImageComparisonTest, NamesTheFirstDifferingPixelAndItsColours) {
   EXPECT_TRUE(sameImage("a", "b", expected, expected));
   const testing::AssertionResult result = sameImage("shot", "paused", actual, expected);
   EXPECT_FALSE(result);
-  EXPECT_STREQ(result.message(),
-               "shot differs from paused: 2 of 12 pixels differ, the first at (1, 2): red where "
-               "white was expected");
+  const std::string message = result.message();
+  EXPECT_EQ(message.substr(0, message.find(';')),
+            "shot differs from paused: 2 of 12 pixels differ, the first at (1, 2): red where "
+            "white was expected");
+  EXPECT_EQ(savedPictures(message), (std::vector<Image>{actual, expected}));
 }
 
 TEST(ImageComparisonTest, NamesTheSizesWhenTheyDiffer) {
-  const testing::AssertionResult result =
-      sameImage("shot", "stepped", filled(800, 300, 0), filled(640, 480, 0));
-  EXPECT_STREQ(result.message(), "shot differs from stepped: it is 800 x 300, not 640 x 480");
+  const Image shot = filled(800, 300, 0);
+  const Image stepped = filled(640, 480, 0x00ff00);
+  const testing::AssertionResult result = sameImage("shot", "stepped", shot, stepped);
+  const std::string message = result.message();
+  EXPECT_EQ(message.substr(0, message.find(';')),
+            "shot differs from stepped: it is 800 x 300, not 640 x 480");
+  EXPECT_EQ(savedPictures(message), (std::vector<Image>{shot, stepped}));
 }
 
 TEST(ImageComparisonTest, PrintsAnImageAsItsSizeAndColours) {

@@ -11,8 +11,9 @@
 
 #include "figure/render.h"
 #include "figure/settings.h"
+#include "harness/expected.h"
 #include "shell/handlers.h"
-#include "support/gl_recorder.h"
+#include "standins/gl_recorder.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ std::vector<GlCall> startupCalls;
 double phaseAtMainLoop = -1.0;
 
 TEST(StartupTest, CreatesTheWindowRegistersHandlersAndSetsStateInOrder) {
-  const std::vector<GlCall> expected = {
+  const std::vector<GlCall> calls = {
       {"glutInit", {}},
       {"glutInitDisplayMode", {2.0}},
-      {"glutInitWindowSize", {640.0, 480.0}},
-      {"glutInitWindowPosition", {100.0, 150.0}},
-      {"glutCreateWindow", {}, "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin"},
+      {"glutInitWindowSize", {expected::windowWidth, expected::windowHeight}},
+      {"glutInitWindowPosition", {expected::windowX, expected::windowY}},
+      {"glutCreateWindow", {}, expected::title},
       {"glutDisplayFunc", {}, {}, asHandler(&displayFrame)},
       {"glutKeyboardFunc", {}, {}, asHandler(&onKey)},
       {"glutMouseFunc", {}, {}, asHandler<void(int, int, int, int)>(&ignorePointer)},
@@ -44,12 +45,12 @@ TEST(StartupTest, CreatesTheWindowRegistersHandlersAndSetsStateInOrder) {
       {"glEnable", {double(GL_DEPTH_TEST)}},
       {"glutMainLoop", {}},
   };
-  ASSERT_EQ(startupCalls.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(startupCalls[i].name, expected[i].name) << "call " << i;
-    EXPECT_EQ(startupCalls[i].args, expected[i].args) << "call " << i;
-    EXPECT_EQ(startupCalls[i].text, expected[i].text) << "call " << i;
-    EXPECT_EQ(startupCalls[i].handler, expected[i].handler) << "call " << i;
+  ASSERT_EQ(startupCalls.size(), calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(startupCalls[i].name, calls[i].name) << "call " << i;
+    EXPECT_EQ(startupCalls[i].args, calls[i].args) << "call " << i;
+    EXPECT_EQ(startupCalls[i].text, calls[i].text) << "call " << i;
+    EXPECT_EQ(startupCalls[i].handler, calls[i].handler) << "call " << i;
   }
   // The toolkit is handed the whole command line.
   std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);

@@ -4,17 +4,16 @@
 // bar until it has drawn that many, and its window written as a PPM file.
 //
 //   desktop_frame FRAMES PICTURE.ppm
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "support/frame_log.h"
-#include "support/image.h"
-#include "support/picture.h"
-#include "support/program_under_test.h"
+#include "harness/frame_log.h"
+#include "harness/image.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ int run(long frames, const std::string& picturePath) {
   };
 
   Display* display = server.display();
-  const Window window = findWindow(display, programTitle, windowTimeout);
+  const Window window = findWindow(display, expected::title, windowTimeout);
   if (window == 0) {
     return finish(fail("the program's window did not show: " + program.errorOutput()));
   }
@@ -45,7 +44,7 @@ int run(long frames, const std::string& picturePath) {
   if (!waitUntil([&] { return drawn() > 0; }, windowTimeout)) {
     return finish(fail("the program drew no frame"));
   }
-  tapKey(display, XK_a);
+  tapKey(display, pauseKey);
   // Paused once two readings a frame's pause apart agree.
   long before = -1;
   while (before != drawn()) {
@@ -57,13 +56,13 @@ int run(long frames, const std::string& picturePath) {
                        " frames before it paused, more than " + std::to_string(frames)));
   }
   for (long count = before; count < frames; ++count) {
-    tapKey(display, XK_space);
+    tapKey(display, stepKey);
     if (!waitUntil([&] { return drawn() == count + 1; }, Millis(10000))) {
       return finish(fail("a space did not draw one frame"));
     }
   }
   saveAsPpm(stillPicture(display, window), picturePath);
-  tapKey(display, XK_q);
+  tapKey(display, quitKey);
   return finish(
       program.waitForExit(Millis(10000)) == expected::exitStatusOfQ ? 0 : fail("q did not end it"));
 }

@@ -1,5 +1,5 @@
 // Other programs started by a test.
-#include "support/process.h"
+#include "harness/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,6 +94,13 @@ std::map<pid_t, pid_t> parents() {
 }
 
 }  // namespace
+
+Environment merged(Environment base, const Environment& changes) {
+  for (const auto& [key, value] : changes) {
+    base[key] = value;
+  }
+  return base;
+}
 
 pid_t startProcess(const std::vector<std::string>& command, const Environment& changes,
                    const posix_spawn_file_actions_t* actions, pid_t group) {

@@ -1,6 +1,6 @@
 // Replaces the C library's clock_gettime for the whole test program: a
 // definition in the executable takes precedence over the shared library's.
-#include "support/fake_clock.h"
+#include "standins/fake_clock.h"
 
 #include <sys/syscall.h>
 #include <time.h>

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "support/x_server.h"
+#include "harness/x_server.h"
 #include "web/line_quads.h"
 #include "web/sphere.h"
 

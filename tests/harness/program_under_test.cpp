@@ -1,5 +1,5 @@
 // The real program, as the end-to-end tests start it.
-#include "support/program_under_test.h"
+#include "harness/program_under_test.h"
 
 #include <cstring>
 
@@ -11,9 +11,13 @@ std::vector<std::string> programCommand(const std::vector<std::string>& argument
   return words;
 }
 
-Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads) {
-  Environment environment = {
+Environment softwareDisplay(const XServer& server) {
+  return {
       {"DISPLAY", server.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}};
+}
+
+Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads) {
+  Environment environment = softwareDisplay(server);
   std::vector<std::string> libraries = preloads;
   if (sanitizedBuild()) {
     libraries.emplace_back(SANITIZER_PRELOAD);

@@ -1,5 +1,5 @@
 // Recording definitions of the OpenGL and toolkit functions the program uses.
-#include "support/gl_recorder.h"
+#include "standins/gl_recorder.h"
 
 #include <GL/glut.h>
 

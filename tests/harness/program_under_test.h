@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "support/expected.h"
-#include "support/process.h"
-#include "support/x_server.h"
+#include "harness/expected.h"
+#include "harness/process.h"
+#include "harness/x_server.h"
 
-// The title of the real program's window.
-inline constexpr char programTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
+// The program's keys, as the keysyms a test taps: a Latin-1 character's
+// keysym is its code.
+inline constexpr unsigned long stepKey = static_cast<unsigned char>(expected::stepKey);
+inline constexpr unsigned long pauseKey = static_cast<unsigned char>(expected::pauseKey);
+inline constexpr unsigned long quitKey = static_cast<unsigned char>(expected::quitKey);
 // How long the program's window may take to show. A sanitized build on a
 // busy two-core machine with cold caches takes seconds; a minute means it
 // never will.
@@ -20,8 +23,10 @@ inline constexpr Millis windowTimeout(60000);
 std::vector<std::string> programCommand(const std::vector<std::string>& arguments = {},
                                         const std::vector<std::string>& wrapper = {});
 
-// The environment that points the program at a server, with Mesa's software
-// rasteriser, preloading the given libraries (and, in a sanitized build, what
+// The environment that points an OpenGL program at a server, with Mesa's
+// software rasteriser.
+Environment softwareDisplay(const XServer& server);
+// That environment, preloading the given libraries (and, in a sanitized build, what
 // the leak checker needs).
 Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads = {});
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "harness/process.h"
 
 // Lets requests about windows that have just gone fail quietly, on every
 // connection; fatal errors stay fatal. Called by XServer.
@@ -23,12 +23,12 @@ void ignoreErrorsOfVanishedWindows();
 // both go on to serve that display. An abstract socket is the mutex: the
 // kernel frees it when its holder dies, however it dies, and it leaves no
 // file behind.
-class DisplayChoice {
+class DisplayMutex {
  public:
-  DisplayChoice();
-  ~DisplayChoice();
-  DisplayChoice(const DisplayChoice&) = delete;
-  DisplayChoice& operator=(const DisplayChoice&) = delete;
+  DisplayMutex();
+  ~DisplayMutex();
+  DisplayMutex(const DisplayMutex&) = delete;
+  DisplayMutex& operator=(const DisplayMutex&) = delete;
 
  private:
   int socket_ = -1;

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "support/image.h"
-#include "support/process.h"
+#include "harness/expected.h"
+#include "harness/image.h"
+#include "harness/process.h"
 
-constexpr std::uint32_t white = 0xffffff;
-constexpr std::uint32_t black = 0x000000;
-constexpr std::uint32_t red = 0xff0000;
-constexpr std::uint32_t yellow = 0xffff00;
+// The figure's colours, by what they look like.
+constexpr std::uint32_t white = expected::backgroundColour;
+constexpr std::uint32_t black = expected::traceColour;
+constexpr std::uint32_t red = expected::borderColour;
+constexpr std::uint32_t yellow = expected::ballColour;
 
 struct Point {
   double x = 0.0;
@@ -43,6 +45,11 @@ bool ballClearOfEdges(const Ball& ball, const Image& image);
 // Whether the ball sits on the curve with the black trace running back along
 // the curve behind it.
 bool traceRunsBehindBall(const Image& picture);
+// What is wrong with the figure as frame `frame` (1 for the first) draws it,
+// or empty: the ball on the frame's newest sample, and the trace through
+// its older ones wherever the ball does not cover them. The phase is
+// reached by adding the step once a frame, as the program does.
+std::string frameFault(const Image& picture, int frame);
 // Whether the ball in `after` is one animation step on along the curve from
 // where it is in `before`.
 bool ballSteppedOnce(const Image& before, const Image& after);

@@ -2,12 +2,14 @@
 // Before Xlib, which defines macros such as None and Bool.
 #include <gtest/gtest.h>
 
-#include "support/picture.h"
+#include "harness/picture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 
-#include "support/expected.h"
+#include "harness/expected.h"
 
 namespace {
 const double pi = std::acos(-1.0);
@@ -157,6 +159,41 @@ bool traceRunsBehindBall(const Image& picture) {
     }
     return true;
   });
+}
+
+std::string frameFault(const Image& picture, int frame) {
+  double phase = 0.0;
+  for (int i = 1; i < frame; ++i) {
+    phase += expected::phaseStep;
+  }
+  std::vector<double> samples;
+  double s = phase;
+  for (int i = 0; i < expected::traceSamples; ++i, s += expected::phaseStep) {
+    samples.push_back(s);
+  }
+  const Ball ball = findBall(picture);
+  const Point newest = curveInWindow(samples.back(), picture.width, picture.height);
+  const auto at = [](Point p) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << "(" << p.x << ", " << p.y << ")";
+    return text.str();
+  };
+  if (ball.area == 0 || distance(ball.centre, newest) > 1.5) {
+    return "ball at " + (ball.area == 0 ? std::string("nowhere") : at(ball.centre)) + ", not at " +
+           at(newest) + " where frame " + std::to_string(frame) + " puts it";
+  }
+  // The newest few samples lie under the ball.
+  int missing = 0;
+  Point first;
+  for (size_t i = 0; i + 5 < samples.size(); ++i) {
+    const Point point = curveInWindow(samples[i], picture.width, picture.height);
+    if (distance(point, newest) > 20 && !colourNear(picture, point, 2, black)) {
+      first = missing++ == 0 ? point : first;
+    }
+  }
+  return missing == 0
+             ? std::string()
+             : "no trace near " + std::to_string(missing) + " samples, the first at " + at(first);
 }
 
 bool ballSteppedOnce(const Image& before, const Image& after) {

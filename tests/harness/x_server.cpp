@@ -1,5 +1,5 @@
 // A private X server, and the windows and input on it.
-#include "support/x_server.h"
+#include "harness/x_server.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -68,7 +68,7 @@ struct SocketAddress {
 
 }  // namespace
 
-DisplayChoice::DisplayChoice() {
+DisplayMutex::DisplayMutex() {
   socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket_ < 0) {
     throw std::runtime_error("cannot make a socket");
@@ -82,7 +82,7 @@ DisplayChoice::DisplayChoice() {
   }
 }
 
-DisplayChoice::~DisplayChoice() { close(socket_); }
+DisplayMutex::~DisplayMutex() { close(socket_); }
 
 int displayNumber(const std::string& name) {
   if (name.size() < 2 || name[0] != ':') {
@@ -154,7 +154,7 @@ XServer::XServer() {
   // lock, and a server that goes by the locks, such as a compositor's X
   // server, can take the same display from under it. Given a number, Xvfb
   // locks it, and it ends at once if the lock or the sockets are taken.
-  const DisplayChoice choosing;
+  const DisplayMutex choosing;
   for (int number = 0; number < 1000 && display_ == nullptr; ++number) {
     if (!displayFree(number)) {
       continue;
@@ -204,18 +204,17 @@ std::string titleOf(Display* display, Window window) {
 }
 
 namespace {
-// The first viewable window at or below `window` with this exact title:
-// window managers put a client's window inside a frame of their own.
+// The innermost viewable window at or below `window` with this exact title:
+// window managers put a client's window inside a frame of their own, and
+// some name the frame after the client (GNOME Shell's frames, drawn by a
+// client of their own since GNOME 44, carry its title).
 Window findTitled(Display* display, Window window, const std::string& title) {
-  if (titleOf(display, window) == title && isViewable(display, window)) {
-    return window;
-  }
   for (Window child : childrenOf(display, window)) {
     if (const Window found = findTitled(display, child, title); found != 0) {
       return found;
     }
   }
-  return 0;
+  return titleOf(display, window) == title && isViewable(display, window) ? window : 0;
 }
 
 // The window's parent and children; false once the window has gone.

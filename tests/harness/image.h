@@ -27,10 +27,15 @@ struct Image {
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const Image& image, std::ostream* out);
 // For EXPECT_PRED_FORMAT2: whether two images are equal, and if not, in
-// words, where they first differ and with which colours.
+// words, where they first differ and with which colours; both pictures are
+// then saved as PPM files under the build folder, named after the test, and
+// the message says where.
 testing::AssertionResult sameImage(const char* actualText, const char* expectedText,
                                    const Image& actual, const Image& expected);
 
 // The window's pixels now; empty if it cannot be read (it has just gone).
 Image capture(Display* display, Window window);
 void saveAsPpm(const Image& image, const std::string& path);
+// A binary PPM (P6, 8 bits a channel) as saveAsPpm writes it, or as other
+// tools do; empty if it cannot be read.
+Image readPpm(const std::string& path);

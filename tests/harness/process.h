@@ -23,6 +23,9 @@ using Millis = std::chrono::milliseconds;
 // removed where the value is std::nullopt.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
+// `base` with `changes` made to it, the later winning.
+Environment merged(Environment base, const Environment& changes);
+
 // Starts `command` with this process's environment changed by `changes` and
 // the given file actions, in the process group `group`, or in a new group of
 // its own where `group` is 0; throws if it cannot. The first call makes this

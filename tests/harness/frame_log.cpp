@@ -1,5 +1,5 @@
 // Reading what the frame probe recorded of the program's frames.
-#include "support/frame_log.h"
+#include "harness/frame_log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/expected.h"
+#include "harness/expected.h"
 
 std::vector<ProbeFrame> readFrames(const std::string& path) {
   std::vector<ProbeFrame> frames;

@@ -1,0 +1,121 @@
+// The tools the scripts and the browser tests use: the picture checks on a
+// PPM file, against pictures of the real program and damaged copies of
+// them; and the private Xvfb a command runs on.
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "harness/frame_log.h"
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+// Runs a tool to its end, its standard output kept with its error.
+ToolRun runTool(std::vector<std::string> command) {
+  command.insert(command.begin(), {"sh", "-c", "exec \"$@\" >&2", "tool"});
+  Program tool(command, {});
+  const int status = tool.waitForExit(Millis(60000));
+  return {status, tool.errorOutput()};
+}
+
+TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
+  XServer server;
+  const std::string probePath = temporaryPath("quorvane-tools-probe");
+  Program program(programCommand(), merged(environmentFor(server, {frameProbeLibrary()}),
+                                           {{"QUORVANE_PROBE_FILE", probePath}}));
+  const Window window = findWindow(server.display(), expected::title, windowTimeout);
+  ASSERT_NE(window, 0u) << program.errorOutput();
+  pointInto(server.display(), window);
+  ASSERT_TRUE(frameShown(server.display(), window));
+  tapKey(server.display(), pauseKey);
+  const auto step = [&] { tapKey(server.display(), stepKey); };
+  const Image paused = stepUntilBallClearOfEdges(server.display(), window,
+                                                 stillPicture(server.display(), window), step);
+  step();
+  const Image stepped = steppedPicture(server.display(), window, paused);
+  // The frame the stepped picture shows, by the probe's count.
+  sleepFor(Millis(300));
+  const int frame = int(readFrames(probePath).size());
+  tapKey(server.display(), quitKey);
+  EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  unlink(probePath.c_str());
+
+  const std::string folder = temporaryPath("quorvane-pictures");
+  std::filesystem::remove(folder);
+  std::filesystem::create_directory(folder);
+  const std::string pausedPath = folder + "/paused.ppm";
+  const std::string steppedPath = folder + "/stepped.ppm";
+  const std::string damagedPath = folder + "/damaged.ppm";
+  saveAsPpm(paused, pausedPath);
+  saveAsPpm(stepped, steppedPath);
+  // A grey block in the middle, and the top edge white.
+  Image damaged = paused;
+  for (int y = 200; y < 220; ++y) {
+    for (int x = 300; x < 340; ++x) {
+      damaged.pixels[size_t(y * damaged.width + x)] = 0x808080;
+    }
+  }
+  for (int x = 0; x < damaged.width; ++x) {
+    damaged.pixels[size_t(x)] = white;
+  }
+  saveAsPpm(damaged, damagedPath);
+
+  const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "trace",
+                                "stepped=" + steppedPath, "same=" + pausedPath});
+  EXPECT_EQ(good.status, 0) << good.output;
+  EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
+  EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
+
+  const ToolRun bad = runTool({PICTURE_CHECK, damagedPath, "colours", "border", "ball"});
+  EXPECT_EQ(bad.status, 1) << bad.output;
+  EXPECT_NE(bad.output.find("colours fault: 800 pixels of other colours"), std::string::npos)
+      << bad.output;
+  EXPECT_NE(bad.output.find("border fault: top edge"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("ball ok"), std::string::npos) << bad.output;
+
+  // The stepped picture is of its frame, and of no other.
+  const ToolRun ofItsFrame =
+      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame)});
+  EXPECT_EQ(ofItsFrame.status, 0) << "frame " << frame << ": " << ofItsFrame.output;
+  const ToolRun ofTheNext =
+      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame + 1)});
+  EXPECT_EQ(ofTheNext.status, 1) << ofTheNext.output;
+  EXPECT_NE(ofTheNext.output.find("frame fault: ball at"), std::string::npos) << ofTheNext.output;
+
+  // The paused picture is not a step on from the stepped one.
+  const ToolRun backwards = runTool({PICTURE_CHECK, steppedPath, "stepped=" + pausedPath});
+  EXPECT_EQ(backwards.status, 1) << backwards.output;
+  EXPECT_EQ(runTool({PICTURE_CHECK, folder + "/none.ppm"}).status, 2);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
+  // The command sees a display whose lock names a live server, and the
+  // software renderer; its status comes back.
+  const ToolRun run = runTool({PRIVATE_DISPLAY, "sh", "-c",
+                               "echo \"display $DISPLAY $LIBGL_ALWAYS_SOFTWARE $GALLIUM_DRIVER\"; "
+                               "n=${DISPLAY#:}; kill -0 \"$(cat /tmp/.X$n-lock)\" && test -S "
+                               "/tmp/.X11-unix/X$n && exit 7"});
+  EXPECT_EQ(run.status, 7) << run.output;
+  const size_t at = run.output.find("display :");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const int number = std::atoi(run.output.c_str() + at + 9);
+  EXPECT_NE(run.output.find(" 1 llvmpipe"), std::string::npos) << run.output;
+  // Once it has returned, its server is gone: another may hold the display
+  // by now, but not a dead one.
+  const pid_t owner = displayOwner(number);
+  EXPECT_TRUE(owner == 0 || processExists(owner)) << "the lock of :" << number << " was left";
+  EXPECT_EQ(runTool({PRIVATE_DISPLAY, "sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
+  EXPECT_EQ(runTool({PRIVATE_DISPLAY}).status, 125);
+}
+
+}  // namespace

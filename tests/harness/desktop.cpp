@@ -1,0 +1,499 @@
+// What every desktop shares: its folder, its process group, its buses, a
+// compositor's start and restart, its X server and its end.
+#include "harness/desktop.h"
+
+#include <X11/Xatom.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "harness/desktops/driver.h"
+#include "harness/expected.h"
+
+namespace {
+
+// How long a desktop has to end by itself before it is killed.
+constexpr Millis endTimeout(5000);
+
+// Whether the window manager frames a window of the test's own within
+// `timeout`. A manager that has just taken the screen may still be starting
+// up, and openbox, on a machine where it has never run, misses a window
+// mapped meanwhile: the window stays unmapped for good. One that has framed
+// a window is past that.
+bool framesANewWindow(Display* display, Millis timeout, bool reparents) {
+  const Window root = DefaultRootWindow(display);
+  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+  XStoreName(display, probe, "readiness probe");
+  XMapWindow(display, probe);
+  XSync(display, False);
+  const bool framed = waitUntil(
+      [&] {
+        return (!reparents || parentOf(display, probe) != root) && isViewable(display, probe);
+      },
+      timeout);
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return framed;
+}
+
+// A window manager manages the root's children by redirecting their
+// configuration requests to itself, and only one client can.
+bool redirectsTheRoot(Display* display) {
+  XWindowAttributes root;
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+Window firstViewableTopLevel(Display* display) {
+  for (Window window : childrenOf(display, DefaultRootWindow(display))) {
+    if (isViewable(display, window)) {
+      return window;
+    }
+  }
+  return 0;
+}
+
+// The X displays whose lock names `owner`.
+std::vector<int> displaysLockedBy(pid_t owner) {
+  std::vector<int> numbers;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+    const std::string name = entry.path().filename();
+    int number = -1;
+    char rest = 0;
+    if (std::sscanf(name.c_str(), ".X%d-lock%c", &number, &rest) == 1 &&
+        displayOwner(number) == owner) {
+      numbers.push_back(number);
+    }
+  }
+  return numbers;
+}
+
+}  // namespace
+
+std::string makeFolder(const std::string& path, mode_t mode) {
+  if (mkdir(path.c_str(), mode) != 0) {
+    throw std::runtime_error("cannot make " + path);
+  }
+  return path;
+}
+
+std::string entryStartingWith(const std::string& folder, const std::string& prefix) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+      return entry.path();
+    }
+  }
+  return {};
+}
+
+Image readPng(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  Image image;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+    return image;
+  }
+  png.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
+    png_image_free(&png);
+    return image;
+  }
+  image.width = int(png.width);
+  image.height = int(png.height);
+  image.pixels.reserve(bytes.size() / 3);
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    image.pixels.push_back(std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 |
+                           bytes[i + 2]);
+  }
+  return image;
+}
+
+Bus::Bus(const std::string& address) {
+  GError* error = nullptr;
+  connection_ = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (connection_ == nullptr) {
+    const std::string reason = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot reach the bus at " + address + ": " + reason);
+  }
+}
+
+Bus::~Bus() { g_object_unref(connection_); }
+
+GVariant* Bus::call(const char* destination, const char* path, const char* interface,
+                    const char* method, GVariant* arguments, std::string* reason) const {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(connection_, destination, path, interface, method,
+                                                arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                int(Millis(60000).count()), nullptr, &error);
+  if (reply == nullptr) {
+    *reason = error->message;
+    g_error_free(error);
+  }
+  return reply;
+}
+
+std::vector<DesktopKind> desktopKindsWhere(const std::function<bool(const DesktopKind&)>& chosen) {
+  std::vector<DesktopKind> kinds;
+  std::copy_if(desktopKinds().begin(), desktopKinds().end(), std::back_inserter(kinds), chosen);
+  return kinds;
+}
+
+const DesktopKind& desktopKindNamed(const std::string& name) {
+  for (const DesktopKind& kind : desktopKinds()) {
+    if (kind.name == name) {
+      return kind;
+    }
+  }
+  throw std::logic_error("no desktop named " + name);
+}
+
+Desktop::Desktop(const XServer& server)
+    : server_(server), clientName_(server.name()), client_(server.display()) {
+  char folder[] = "/tmp/quorvane-desktop-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  home_ = folder;
+  makeFolder(home_ + "/config");
+}
+
+Desktop::~Desktop() {
+  endProcesses();
+  std::filesystem::remove_all(home_);
+}
+
+Environment Desktop::baseEnvironment() const {
+  return {{"DISPLAY", server_.name()}, {"XDG_CONFIG_HOME", home_ + "/config"}};
+}
+
+Program& Desktop::start(const std::vector<std::string>& command, const Environment& environment) {
+  const pid_t group = processes_.empty() ? 0 : processes_.front()->group();
+  processes_.push_back(std::make_unique<Program>(command, environment, std::string(), group));
+  return *processes_.back();
+}
+
+std::string Desktop::startBus(const std::string& socket, const Environment& environment) {
+  start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket}, environment);
+  if (!waitUntil([&] { return std::filesystem::exists(socket); }, startTimeout)) {
+    throw std::runtime_error("the D-Bus daemon on " + socket + " did not start");
+  }
+  return "unix:path=" + socket;
+}
+
+void Desktop::waitForWindowManager(Display* display) const {
+  // Each try maps a new window, in case the one before was missed.
+  const auto ready = [&] {
+    return redirectsTheRoot(display) && framesANewWindow(display, Millis(2000), framesWindows());
+  };
+  if (!waitUntil(ready, isCompositor() ? compositorStartTimeout : startTimeout)) {
+    if (isCompositor()) {
+      throw StartTimeout("its window manager for X clients did not start");
+    }
+    throw std::runtime_error("the window manager did not start: " + errorOutput());
+  }
+}
+
+void Desktop::runTool(const std::vector<std::string>& command, const Environment& environment,
+                      const std::string& directory) {
+  Program tool(command, environment, directory);
+  if (tool.waitForExit(startTimeout) != 0) {
+    throw std::runtime_error(command.front() + " failed: " + tool.errorOutput());
+  }
+}
+
+Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(client_, "_NET_FRAME_EXTENTS", False);
+  Placement placement;
+  if (XGetWindowProperty(client_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &left, &data) != Success ||
+      data == nullptr || count != 4 || format != 32) {
+    if (data != nullptr) {
+      XFree(data);
+    }
+    placement.clientArea = WindowGeometry{-1, -1, 0, 0};
+    placement.basis = "no frame declared";
+    return placement;
+  }
+  // Format 32 comes as longs.
+  const long* borders = reinterpret_cast<const long*>(data);
+  const int leftBorder = int(borders[0]);
+  const int topBorder = int(borders[2]);
+  placement.basis = "the frame declared as " + std::to_string(borders[0]) + ", " +
+                    std::to_string(borders[1]) + ", " + std::to_string(borders[2]) + ", " +
+                    std::to_string(borders[3]) + " (left, right, top, bottom)";
+  XFree(data);
+  placement.clientArea =
+      topBorder >= minimumTitleBar
+          ? WindowGeometry{expected::windowX + leftBorder, expected::windowY + topBorder,
+                           expected::windowWidth, expected::windowHeight}
+          : WindowGeometry{-1, -1, 0, 0};
+  if (topBorder < minimumTitleBar) {
+    placement.basis += ", with no title bar";
+  }
+  return placement;
+}
+
+void Desktop::askToClose(Window window) const {
+  std::ostringstream id;
+  id << "0x" << std::hex << window;
+  runTool({"wmctrl", "-i", "-c", id.str()}, clientEnvironment());
+}
+
+void Desktop::startCompositor(const std::function<void()>& launch,
+                              const std::function<void()>& settle) {
+  for (int attempt = 1;; ++attempt) {
+    runtime_ = makeFolder(home_ + "/run" + std::to_string(attempt));
+    try {
+      launch();
+      // Its X server may take connections and never answer them (GNOME's
+      // now and then does), which would hold the connection up for good.
+      Watchdog deadline(compositorStartTimeout);
+      deadline.guard(group());
+      try {
+        attachToXwayland();
+        if (settle) {
+          settle();
+        }
+      } catch (const std::exception&) {
+        // Whatever failed once the deadline had killed it.
+        if (!deadline.fired()) {
+          throw;
+        }
+      }
+      if (deadline.fired()) {
+        throw StartTimeout("its X server did not answer within " +
+                           std::to_string(compositorStartTimeout.count() / 1000) + " s");
+      }
+      return;
+    } catch (const StartTimeout& timeout) {
+      if (attempt == 2) {
+        throw;
+      }
+      std::printf("The compositor did not come up (%s); ended and started once more.\n",
+                  timeout.what());
+      std::fflush(stdout);
+      endProcesses();
+      clientName_ = server_.name();
+      client_ = server_.display();
+    }
+  }
+}
+
+void Desktop::setCompositor(const Program& compositor) { compositor_ = compositor.pid(); }
+
+void Desktop::takeLockedDisplay(const std::string& name) {
+  if (!waitUntil(
+          [&] {
+            displays_ = displaysLockedBy(compositor_);
+            return !displays_.empty() || !processes_.back()->running();
+          },
+          compositorStartTimeout)) {
+    throw StartTimeout(name + " took no X display within " +
+                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
+  }
+  if (displays_.empty()) {
+    throw std::runtime_error(name + " ended as it started: " + processes_.back()->errorOutput());
+  }
+  clientName_ = ":" + std::to_string(displays_.front());
+}
+
+void Desktop::takeAnnouncedDisplay(const std::function<std::string()>& read,
+                                   const std::string& announcement) {
+  std::string text;
+  if (!waitUntil(
+          [&] {
+            text = read();
+            return text.find(announcement) != std::string::npos || !processes_.back()->running();
+          },
+          compositorStartTimeout)) {
+    throw StartTimeout("the compositor named no X display within " +
+                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
+  }
+  if (text.find(announcement) == std::string::npos) {
+    throw std::runtime_error("the compositor ended as it started: " + text + errorOutput());
+  }
+  const size_t at = text.find(announcement) + announcement.size();
+  clientName_ = text.substr(at, text.find_first_of(", \n", at) - at);
+  displays_ = displaysLockedBy(compositor_);
+  if (displayOwner(displayNumber(clientName_)) != compositor_) {
+    throw std::runtime_error("the compositor does not hold the lock of " + clientName_ + ": " +
+                             text);
+  }
+}
+
+Environment Desktop::sessionEnvironment(Environment environment) const {
+  environment["XDG_RUNTIME_DIR"] = runtime_;
+  environment["HOME"] = home_;
+  environment["XDG_DATA_HOME"] = home_ + "/data";
+  environment["XDG_CACHE_HOME"] = home_ + "/cache";
+  environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus_;
+  environment["WAYLAND_DISPLAY"] = std::nullopt;
+  return environment;
+}
+
+Environment Desktop::waylandClientEnvironment() const {
+  return {{"WAYLAND_DISPLAY", waylandSocket_}, {"XDG_RUNTIME_DIR", runtime_}};
+}
+
+void Desktop::setXauthority(const std::string& path) {
+  xauthority_ = path;
+  // Xlib reads it when the test connects to the compositor's X server.
+  setenv("XAUTHORITY", xauthority_.c_str(), 1);
+}
+
+void Desktop::attachToXwayland() {
+  // The compositor starts its X server, then its window manager for X
+  // clients; sway's admits the test only once its configuration has run
+  // xhost.
+  if (!waitUntil([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; },
+                 compositorStartTimeout)) {
+    throw StartTimeout("cannot connect to the compositor's X server on " + clientName_);
+  }
+  // Should the compositor die (or a watchdog end it), requests to its X
+  // server fail, and the test goes on to fail and clean up, rather than
+  // exit on the spot as Xlib would.
+  XSetIOErrorExitHandler(
+      client_, [](Display*, void*) {}, nullptr);
+  waitForWindowManager(client_);
+  // The compositor's output is the only window on the Xvfb.
+  if (!waitUntil([&] { return (outputWindow_ = firstViewableTopLevel(server_.display())) != 0; },
+                 startTimeout)) {
+    throw std::runtime_error("the compositor's output window did not show");
+  }
+}
+
+void Desktop::endProcesses() {
+  if (client_ != nullptr && client_ != server_.display()) {
+    XCloseDisplay(client_);
+  }
+  client_ = nullptr;
+  outputWindow_ = 0;
+  if (compositor_ > 0) {
+    // The compositor first, and alone, so that a crash of its own as it
+    // stops is seen and reported; it is the stack's, not the program's.
+    for (const std::unique_ptr<Program>& process : processes_) {
+      if (process->pid() != compositor_ || !process->running()) {
+        continue;
+      }
+      kill(compositor_, SIGTERM);
+      waitUntil([&] { return !process->running(); }, endTimeout);
+      const int signal = process->terminationSignal();
+      if (signal != 0 && signal != SIGTERM && signal != SIGKILL) {
+        std::printf("The compositor crashed as it was stopped (%s); not the program's fault.\n",
+                    strsignal(signal));
+        std::fflush(stdout);
+      }
+    }
+  }
+  // The whole group ends before the folder it works in goes: a settings
+  // service writes its settings there as it ends.
+  if (!processes_.empty()) {
+    processes_.front()->end(endTimeout);
+  }
+  processes_.clear();
+  // A compositor that was killed, or crashed, leaves its X servers' locks
+  // and sockets behind.
+  for (int number : displays_) {
+    removeDisplayFiles(number, compositor_);
+  }
+  displays_.clear();
+  compositor_ = 0;
+  if (!xauthority_.empty()) {
+    unsetenv("XAUTHORITY");
+    xauthority_.clear();
+  }
+}
+
+Environment Desktop::clientEnvironment() const {
+  Environment environment = {{"DISPLAY", clientName_}};
+  if (isCompositor()) {
+    environment["XDG_RUNTIME_DIR"] = runtime_;
+  }
+  if (!xauthority_.empty()) {
+    environment["XAUTHORITY"] = xauthority_;
+  }
+  return environment;
+}
+
+std::string Desktop::errorOutput() const {
+  std::string text;
+  for (const std::unique_ptr<Program>& process : processes_) {
+    text += process->errorOutput();
+  }
+  return text;
+}
+
+pid_t Desktop::group() const { return processes_.empty() ? 0 : processes_.front()->group(); }
+
+Window Desktop::frameOf(Window window) const {
+  const Window root = DefaultRootWindow(client_);
+  for (Window parent = parentOf(client_, window); parent != 0 && parent != root;
+       parent = parentOf(client_, window)) {
+    window = parent;
+  }
+  return window;
+}
+
+void Desktop::pointInto(Window window) const {
+  const WindowGeometry where = geometryOf(client_, window);
+  int x = where.x + where.width / 2;
+  int y = where.y + where.height / 2;
+  if (isCompositor()) {
+    // The compositor's output fills its window on the Xvfb from the corner,
+    // and weston follows the pointer only once the pointer has entered that
+    // window: the Xvfb starts with the pointer already inside.
+    const WindowGeometry output = geometryOf(server_.display(), outputWindow_);
+    movePointer(server_.display(), output.x + output.width + 10, output.y + output.height + 10);
+    x += output.x;
+    y += output.y;
+  }
+  movePointer(server_.display(), x, y);
+}
+
+void Desktop::closeWindow(Window) const {
+  throw std::logic_error("no window manager here to close a window");
+}
+
+Image Desktop::compositorScreenshot() const {
+  throw std::logic_error("no compositor here to take a screenshot");
+}
+
+Image Desktop::screenshotThrough(
+    const std::function<std::string(const std::string& folder)>& take) const {
+  const std::string folder = makeFolder(home_ + "/screenshot");
+  std::string failure;
+  Image image;
+  try {
+    failure = take(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      image = readPng(entry.path());
+    }
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  std::filesystem::remove_all(folder);
+  if (image.pixels.empty()) {
+    throw std::runtime_error("the compositor's screenshot failed: " + failure);
+  }
+  return image;
+}

@@ -1,0 +1,120 @@
+// GNOME Shell, nested in the Xvfb, with its X server: a title bar above the
+// client area, the visible frame where the program asks; it closes a
+// window on _NET_CLOSE_WINDOW and takes screenshots over D-Bus.
+#include "harness/desktops/driver.h"
+
+namespace {
+
+class GnomeShell : public Desktop {
+ public:
+  explicit GnomeShell(const XServer& server) : Desktop(server) {
+    startCompositor([&] { launch(); }, [&] { leaveOverview(); });
+  }
+
+  // Its title bar's height is the theme's: 37 pixels in GNOME Shell 43, 39
+  // in 48, whose frames a client of its own draws with GTK 4.
+  Placement placement(Window window) const override { return belowTitleBar(window, 24); }
+
+  void closeWindow(Window window) const override { askToClose(window); }
+
+  Image compositorScreenshot() const override {
+    return screenshotThrough([&](const std::string& folder) {
+      std::string failure;
+      const Bus bus(sessionBus());
+      // The shell takes screenshots only for the screenshot tool's name.
+      GVariant* owned =
+          bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "RequestName", g_variant_new("(su)", "org.gnome.Screenshot", 4u), &failure);
+      const std::string path = folder + "/screen.png";
+      GVariant* reply =
+          owned == nullptr ? nullptr
+                           : bus.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                      "org.gnome.Shell.Screenshot", "Screenshot",
+                                      g_variant_new("(bbs)", FALSE, FALSE, path.c_str()), &failure);
+      for (GVariant* variant : {owned, reply}) {
+        if (variant != nullptr) {
+          g_variant_unref(variant);
+        }
+      }
+      return failure;
+    });
+  }
+
+ private:
+  void launch() {
+    // A session bus of its own, and a second bus in place of the system's:
+    // with no seats it looks for logind there.
+    Environment environment = baseEnvironment();
+    setSessionBus(startBus(runtime() + "/bus", environment));
+    environment = sessionEnvironment(environment);
+    environment["DBUS_SYSTEM_BUS_ADDRESS"] = startBus(runtime() + "/system-bus", environment);
+    // Settings in memory: nothing of the user's is read or written.
+    environment["GSETTINGS_BACKEND"] = "memory";
+    environment["NO_AT_BRIDGE"] = "1";
+    environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"] =
+        std::to_string(outputWidth) + "x" + std::to_string(outputHeight);
+    // It takes two display numbers, one for clients and one for its own
+    // services, as it starts.
+    const DisplayMutex choosing;
+    const Program& shell =
+        start({"gnome-shell", "--nested", "--wayland", "--wayland-display=" + waylandSocket()},
+              environment);
+    setCompositor(shell);
+    takeAnnouncedDisplay([&] { return shell.errorOutput(); }, "Using public X11 display ");
+    // Its X server wants the cookie it writes for its clients.
+    std::string cookie;
+    if (!waitUntil(
+            [&] {
+              cookie = entryStartingWith(runtime(), ".mutter-Xwaylandauth.");
+              return !cookie.empty();
+            },
+            compositorStartTimeout)) {
+      throw StartTimeout("gnome-shell wrote no X cookie");
+    }
+    setXauthority(cookie);
+  }
+
+  // It starts in the overview, which would cover the program's window; leave
+  // it, as a user does, until it stays left.
+  void leaveOverview() const {
+    std::string reason;
+    const Bus bus(sessionBus());
+    const auto overviewActive = [&] {
+      GVariant* reply =
+          bus.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                   g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"), &reason);
+      if (reply == nullptr) {
+        return true;
+      }
+      GVariant* boxed = nullptr;
+      g_variant_get(reply, "(v)", &boxed);
+      const bool active = g_variant_get_boolean(boxed) != 0;
+      g_variant_unref(boxed);
+      g_variant_unref(reply);
+      return active;
+    };
+    const bool left = waitUntil(
+        [&] {
+          GVariant* reply = bus.call("org.gnome.Shell", "/org/gnome/Shell",
+                                     "org.freedesktop.DBus.Properties", "Set",
+                                     g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive",
+                                                   g_variant_new_boolean(FALSE)),
+                                     &reason);
+          if (reply != nullptr) {
+            g_variant_unref(reply);
+          }
+          sleepFor(Millis(500));
+          return !overviewActive();
+        },
+        compositorStartTimeout);
+    if (!left) {
+      throw StartTimeout("gnome-shell stayed in its overview: " + reason);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> startGnomeShell(const XServer& server) {
+  return std::make_unique<GnomeShell>(server);
+}

@@ -1,0 +1,49 @@
+// The walk-through every stack's window takes.
+#include "harness/walk_through.h"
+
+#include "harness/picture.h"
+#include "harness/program_under_test.h"
+
+void walkThrough(const WalkThrough& walk, Program& program) {
+  Display* const display = walk.display;
+  const Window window = walk.window;
+  const auto step = [&] {
+    if (walk.step) {
+      walk.step();
+    } else {
+      tapKey(walk.input, stepKey);
+    }
+  };
+
+  tapKey(walk.input, pauseKey);
+  Image picture = walk.pausedPicture ? walk.pausedPicture() : stillPicture(display, window);
+  sleepFor(Millis(300));
+  EXPECT_PRED_FORMAT2(sameImage, capture(display, window), picture)
+      << "the picture changed while paused";
+  EXPECT_EQ(countOtherColours(picture), 0);
+  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
+
+  picture = stepUntilBallClearOfEdges(display, window, picture, step);
+  EXPECT_EQ(borderFault(picture), "");
+  const Ball ball = findBall(picture);
+  EXPECT_TRUE(traceRunsBehindBall(picture)) << "ball at " << ball.centre.x << ", " << ball.centre.y;
+
+  step();
+  const Image stepped = steppedPicture(display, window, picture);
+  const Point before = ball.centre;
+  const Point after = findBall(stepped).centre;
+  EXPECT_TRUE(ballSteppedOnce(picture, stepped))
+      << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
+  sleepFor(Millis(300));
+  EXPECT_PRED_FORMAT2(sameImage, capture(display, window), stepped)
+      << "a step drew more than one frame";
+  picture = walk.whilePaused ? walk.whilePaused(stepped) : stepped;
+
+  tapKey(walk.input, pauseKey);
+  const Image resumed = changedPicture(display, window, picture);
+  EXPECT_NE(changedPicture(display, window, resumed), resumed) << "did not keep running";
+
+  tapKey(walk.input, quitKey);
+  EXPECT_EQ(program.waitForExit(walk.quitTimeout), expected::exitStatusOfQ)
+      << program.errorOutput();
+}
