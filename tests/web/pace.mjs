@@ -5,13 +5,13 @@
 // the download's size. Besides the tests' setups: Chromium with its default
 // renderer, and Firefox with its refresh rate set to 60, 120 and 144 Hz.
 //
-//   node tests/web/pace.mjs
+//   private_display node tests/web/pace.mjs   (private_display: built with the tests)
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import zlib from 'node:zlib';
 import {
-  countingFrames, launchBrowser, openPage, privateFolder, serveSite, setups, startXvfb, timerDelay,
+  countingFrames, launchBrowser, openPage, privateFolder, serveSite, setups, timerDelay,
 } from './support.mjs';
 import { siteDir } from './site.mjs';
 
@@ -29,12 +29,10 @@ const measured = [
 
 const folder = privateFolder();
 const site = await serveSite(0, { before: countingFrames });
-const xvfb = await startXvfb();
 const rows = [];
 try {
   for (const { setup, prefs } of measured) {
-    const browser = await launchBrowser(setup, { display: setup.needsDisplay ? xvfb.display : undefined,
-                                                 folder: folder.folder, prefs });
+    const browser = await launchBrowser(setup, { folder: folder.folder, prefs });
     try {
       const { page } = await openPage(browser.browser, site.url);
       // The timer is measured in the window's first second or two, and the
@@ -56,7 +54,6 @@ try {
   }
 } finally {
   await site.close();
-  await xvfb.stop();
   folder.remove();
 }
 

@@ -7,24 +7,25 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { KnownDevices } from 'puppeteer-core';
 import { AxePuppeteer } from '@axe-core/puppeteer';
 import {
-  at, borderFault, colours, countingFrames, countOtherColours, desktopPicture, differences, figureFault, findBall,
-  framesDrawn, launchBrowser, openPage, press, privateFolder, screenshot, serveSite,
-  settledFrames, setups, startXvfb, statusSays, timerDelay, title, windowSize,
+  checkPicture, countingFrames, desktopPicture, expected, framesDrawn, launchBrowser, openPage,
+  press, privateFolder, screenshot, serveSite, settledFrames, setups, statusSays, timerDelay, title,
+  windowSize,
 } from './support.mjs';
 
 let site;
-let xvfb;
 let folder;
 before(async () => {
   folder = privateFolder();
   site = await serveSite(0, { before: countingFrames });
-  xvfb = await startXvfb();
 });
 after(async () => {
   await site?.close();
-  await xvfb?.stop();
   folder?.remove();
 });
+// What picture_check finds wrong with a picture, '' if nothing; `others`
+// names the pictures a check compares with.
+const faults = (picture, checks, others = {}) =>
+  checkPicture(picture, checks, { folder: folder.folder, others }).faults;
 
 for (const setup of setups) {
   describe(setup.name, () => {
@@ -32,8 +33,7 @@ for (const setup of setups) {
     let page;
     let errors;
     before(async () => {
-      browser = await launchBrowser(setup, { display: setup.needsDisplay ? xvfb.display : undefined,
-                                             folder: folder.folder });
+      browser = await launchBrowser(setup, { folder: folder.folder });
     });
     after(async () => browser?.close());
     beforeEach(async () => {
@@ -50,7 +50,7 @@ for (const setup of setups) {
       await press(page, 'a');
       let frames = await settledFrames(page);
       let picture = await screenshot(page);
-      while (!findBall(picture).clearOfEdges) {
+      while (faults(picture, ['ball']) !== '') {
         await press(page, ' ');
         frames = await settledFrames(page);
         picture = await screenshot(page);
@@ -80,12 +80,11 @@ for (const setup of setups) {
 
     test('shows the border, the trace and the ball where the frame count puts them', async () => {
       const { frames, picture } = await pauseClearOfEdges();
-      assert.equal(countOtherColours(picture), 0, 'pixels of no colour of the figure');
-      assert.equal(borderFault(picture), '');
-      assert.equal(figureFault(picture, frames), '');
-      const ball = findBall(picture);
+      const { faults: found, ball } = checkPicture(picture, ['colours', 'border', `frame=${frames}`],
+                                                   { folder: folder.folder });
+      assert.equal(found, '');
       // 0.2 units at 80 pixels a unit: a 16-sided disc of radius 16 pixels.
-      assert.ok(Math.abs(ball.right - ball.left + 1 - 32) <= 2, `ball ${ball.right - ball.left + 1} wide`);
+      assert.ok(Math.abs(ball.width - 32) <= 2, `ball ${ball.width} wide`);
       assert.ok(Math.abs(ball.area - 784) <= 60, `ball of ${ball.area} pixels`);
     });
 
@@ -95,18 +94,20 @@ for (const setup of setups) {
       await settledFrames(page);
       const picture = await screenshot(page);
       assert.deepEqual([picture.width, picture.height], [1280, 960]);
-      assert.equal(countOtherColours(picture), 0, 'pixels of no colour of the figure');
+      assert.equal(faults(picture, ['colours']), '');
     });
 
     test('"a" freezes it, space draws one frame one step on, "a" resumes', async () => {
       const { frames, picture } = await pauseClearOfEdges();
       await sleep(500);
       assert.equal(await framesDrawn(page), frames, 'drew while paused');
-      assert.equal(differences(await screenshot(page), picture).count, 0, 'the picture changed');
+      assert.equal(faults(await screenshot(page), ['same=paused'], { paused: picture }), '');
 
       await press(page, ' ');
       assert.equal(await settledFrames(page), frames + 1, 'a space drew other than one frame');
-      assert.equal(figureFault(await screenshot(page), frames + 1), '');
+      const stepped = await screenshot(page);
+      assert.equal(faults(stepped, [`frame=${frames + 1}`]), '');
+      assert.equal(faults(picture, ['stepped=next'], { next: stepped }), '');
 
       await press(page, 'a');
       await sleep(500);
@@ -157,7 +158,7 @@ for (const setup of setups) {
       await page.mouse.up();
       await sleep(300);
       assert.equal(await framesDrawn(page), frames, 'the pointer drew frames');
-      assert.equal(differences(await screenshot(page), picture).count, 0, 'the picture changed');
+      assert.equal(faults(await screenshot(page), ['same=before'], { before: picture }), '');
     });
 
     test('"q" stops it, keeps the last picture and says how it ended', async () => {
@@ -172,7 +173,7 @@ for (const setup of setups) {
       await page.click('canvas');
       await sleep(500);
       assert.equal(await framesDrawn(page), count, 'drew after it ended');
-      assert.equal(differences(await screenshot(page), last).count, 0, 'the picture changed');
+      assert.equal(faults(await screenshot(page), ['same=last'], { last }), '');
     });
 
     test('leaves the page\'s main thread free while it animates', async () => {
@@ -240,14 +241,13 @@ for (const setup of setups) {
       for (; drawn < frames; drawn++) await press(page, ' ');
       assert.equal(await settledFrames(page), frames);
       const picture = await screenshot(page);
-      const desktop = desktopPicture(frames, folder.folder);
-      const difference = differences(picture, desktop);
+      const desktop = { desktop: desktopPicture(frames, folder.folder) };
       if (setup.matchesDesktop) {
-        assert.equal(difference.text, `0 of ${picture.pixels.length} pixels differ`);
+        assert.equal(faults(picture, ['same=desktop'], desktop), '');
       } else {
-        t.diagnostic(`at frame ${frames}: ${difference.text}`);
+        t.diagnostic(`at frame ${frames}: ${faults(picture, ['same=desktop'], desktop) || 'the same'}`);
       }
-      assert.equal(figureFault(picture, frames), '');
+      assert.equal(faults(picture, [`frame=${frames}`]), '');
     });
   });
 }
@@ -268,8 +268,12 @@ describe('Chromium on SwiftShader, as other users have it', () => {
     assert.deepEqual(errors, [], 'the page reported errors');
   });
 
-  // The picture scaled and smoothed, as it is on a phone: the edges that
-  // are not mostly red, and how many pixels are near a colour.
+  // The picture scaled and smoothed, as it is on a phone, where the picture
+  // checks' exact colours do not hold: the edges that are not mostly red,
+  // and how many pixels are near a colour.
+  const colours = { red: Number(expected.borderColour), black: Number(expected.traceColour),
+                    yellow: Number(expected.ballColour) };
+  const at = (picture, x, y) => picture.pixels[y * picture.width + x];
   const near = (pixel, colour) => [16, 8, 0].every((shift) =>
     Math.abs(((pixel >> shift) & 0xff) - ((colour >> shift) & 0xff)) < 90);
   const reddish = (pixel) => (pixel >> 16) >= 0xc0 && ((pixel >> 8) & 0xff) <= (pixel >> 16) - 0x40 &&
@@ -337,11 +341,12 @@ describe('Chromium on SwiftShader, as other users have it', () => {
     await sleep(500);
     assert.equal(await framesDrawn(page), 1, 'drew more than the first frame');
     assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
-    // The first frame's ball is on the bottom edge, half of it out of the picture.
-    const first = await screenshot(page);
-    assert.equal(borderFault(first), '');
-    assert.equal(countOtherColours(first), 0, 'pixels of no colour of the figure');
-    assert.ok(findBall(first).area > 300, 'no ball');
+    // The first frame's ball is on the bottom edge, half of it out of the
+    // picture, where the checks of the border and the ball do not apply.
+    const { faults: found, ball } = checkPicture(await screenshot(page), ['colours'],
+                                                 { folder: folder.folder });
+    assert.equal(found, '');
+    assert.ok(ball?.area > 300, 'no ball');
     await press(page, 'a');
     assert.equal(await statusSays(page, 'Running.'), 'Running.');
     await sleep(300);
@@ -382,7 +387,7 @@ for (const { name, setup, options } of [
 ]) {
   test(`${name} without WebGL: the page says so in plain words`, async () => {
     const browser = await launchBrowser(setup, {
-      display: setup.needsDisplay ? xvfb.display : undefined, folder: folder.folder, ...options });
+      folder: folder.folder, ...options });
     try {
       const { page, errors } = await openPage(browser.browser, site.url, { firstFrame: false });
       const words = 'This browser cannot show the figure: WebGL, which it is drawn with, is turned ' +
