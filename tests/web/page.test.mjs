@@ -27,21 +27,30 @@ after(async () => {
 const faults = (picture, checks, others = {}) =>
   checkPicture(picture, checks, { folder: folder.folder, others }).faults;
 
+// For the suite it is called in: one browser of the setup for all its cases,
+// and after each case its page closed, with no error reported on it.
+// `current` gives the case's page and errors; the browser is returned.
+function browserForSuite(setup, current) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(setup, { folder: folder.folder });
+  });
+  after(async () => browser?.close());
+  afterEach(async () => {
+    const { page, errors } = current();
+    await page?.close();
+    assert.deepEqual(errors, [], 'the page reported errors');
+  });
+  return () => browser.browser;
+}
+
 for (const setup of setups) {
   describe(setup.name, () => {
-    let browser;
     let page;
     let errors;
-    before(async () => {
-      browser = await launchBrowser(setup, { folder: folder.folder });
-    });
-    after(async () => browser?.close());
+    const browser = browserForSuite(setup, () => ({ page, errors }));
     beforeEach(async () => {
-      ({ page, errors } = await openPage(browser.browser, site.url));
-    });
-    afterEach(async () => {
-      await page?.close();
-      assert.deepEqual(errors, [], 'the page reported errors');
+      ({ page, errors } = await openPage(browser(), site.url));
     });
 
     // Pauses the animation and steps it until the whole ball is clear of the
@@ -255,18 +264,9 @@ for (const setup of setups) {
 // The page as other users have it: on a phone, asking for less motion,
 // without WebGL, with the program missing, with JavaScript off.
 describe('Chromium on SwiftShader, as other users have it', () => {
-  const setup = setups[0];
-  let browser;
   let page;
   let errors;
-  before(async () => {
-    browser = await launchBrowser(setup, { folder: folder.folder });
-  });
-  after(async () => browser?.close());
-  afterEach(async () => {
-    await page?.close();
-    assert.deepEqual(errors, [], 'the page reported errors');
-  });
+  const browser = browserForSuite(setups[0], () => ({ page, errors }));
 
   // The picture scaled and smoothed, as it is on a phone, where the picture
   // checks' exact colours do not hold: the edges that are not mostly red,
@@ -294,11 +294,11 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   const narrowest = { userAgent: KnownDevices['iPhone 13'].userAgent,
                       viewport: { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
                                   hasTouch: true } };
-  for (const [device, emulation] of [['Pixel 5', KnownDevices['Pixel 5']],
-                                     ['iPhone 13', KnownDevices['iPhone 13']],
-                                     ['phone 320 px wide', narrowest]]) {
-    test(`fits a ${device} and is worked by taps, each announced`, async () => {
-      ({ page, errors } = await openPage(browser.browser, site.url, {
+  for (const [device, emulation] of [['a Pixel 5', KnownDevices['Pixel 5']],
+                                     ['an iPhone 13', KnownDevices['iPhone 13']],
+                                     ['a phone 320 px wide', narrowest]]) {
+    test(`fits ${device} and is worked by taps, each announced`, async () => {
+      ({ page, errors } = await openPage(browser(), site.url, {
         before: (p) => p.emulate(emulation) }));
       const layout = await page.evaluate(() => {
         const box = document.getElementById('canvas').getBoundingClientRect();
@@ -333,7 +333,7 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   }
 
   test('asked for less motion, draws the first frame and waits, saying how to start it', async () => {
-    ({ page, errors } = await openPage(browser.browser, site.url, {
+    ({ page, errors } = await openPage(browser(), site.url, {
       before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) }));
     const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
                   'Step or space draws one frame.';
@@ -356,7 +356,7 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   test('says in plain words that the program could not be loaded', async () => {
     const broken = await serveSite(0, { before: countingFrames, without: ['index.wasm'] });
     try {
-      ({ page, errors } = await openPage(browser.browser, broken.url, { firstFrame: false }));
+      ({ page, errors } = await openPage(browser(), broken.url, { firstFrame: false }));
       const words = 'The figure could not be loaded. Check the connection and reload the page.';
       assert.equal(await statusSays(page, words, 10000), words);
       // The browser's console has the missing file and the runtime's abort;
@@ -368,7 +368,7 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   });
 
   test('with JavaScript off, says what it needs', async () => {
-    ({ page, errors } = await openPage(browser.browser, site.url, {
+    ({ page, errors } = await openPage(browser(), site.url, {
       firstFrame: false, before: (p) => p.setJavaScriptEnabled(false) }));
     const text = await page.evaluate(() => document.querySelector('main').innerText);
     assert.match(text, /needs JavaScript\. Turn JavaScript on for this page and reload it/);
@@ -386,8 +386,7 @@ for (const { name, setup, options } of [
   { name: 'Firefox', setup: setups[2], options: { prefs: { 'webgl.disabled': true } } },
 ]) {
   test(`${name} without WebGL: the page says so in plain words`, async () => {
-    const browser = await launchBrowser(setup, {
-      folder: folder.folder, ...options });
+    const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
     try {
       const { page, errors } = await openPage(browser.browser, site.url, { firstFrame: false });
       const words = 'This browser cannot show the figure: WebGL, which it is drawn with, is turned ' +
