@@ -12,7 +12,9 @@
   var keys = { step: ' ', pause: 'a', quit: 'q' };
   var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   var paused = false;
-  var ended = false;
+  // Input goes to the program only while it runs: from its first frame on,
+  // until it ends.
+  var running = false;
 
   function say(words) {
     // The same words again are still news to a screen reader.
@@ -24,7 +26,7 @@
   // last picture stays.
   var worker = null;
   function stop(words) {
-    ended = true;
+    running = false;
     if (worker) worker.terminate();
     Object.keys(buttons).forEach(function(name) { buttons[name].disabled = true; });
     say(words);
@@ -50,7 +52,7 @@
   // Keys come with where the pointer was last, as on the desktop.
   var last = { x: 0, y: 0 };
   function send(key) {
-    if (ended) return;
+    if (!running) return;
     worker.postMessage({ key: key.charCodeAt(0), x: last.x, y: last.y });
     if (key === keys.pause) {
       paused = !paused;
@@ -70,6 +72,7 @@
       canvas.width = data.width;
       canvas.height = data.height;
     } else if (data.ready) {
+      running = true;
       Object.keys(buttons).forEach(function(name) { buttons[name].disabled = false; });
       if (reducedMotion) {
         paused = true;
@@ -116,7 +119,7 @@
   // the desktop; a drag that leaves the canvas still ends, as a grab does.
   var dragging = 0;
   function pointer(event, up) {
-    if (ended) return;
+    if (!running) return;
     last = where(event);
     worker.postMessage({ button: event.button, up: up, x: last.x, y: last.y });
   }
@@ -128,7 +131,7 @@
   });
   window.addEventListener('mousemove', function(event) {
     if (event.target === canvas) last = where(event);
-    if (dragging && !ended) {
+    if (dragging && running) {
       last = where(event);
       worker.postMessage({ drag: true, x: last.x, y: last.y });
     }

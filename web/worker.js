@@ -4,7 +4,7 @@
 // and pointer events, taken once the program is running (web/toolkit.js).
 Module['canvas'] = new OffscreenCanvas(1, 1);
 onmessage = function(event) {
-  Module['startPaused'] = event.data.startPaused;
+  if ('startPaused' in event.data) Module['startPaused'] = event.data.startPaused;
 };
 Module['onExit'] = function(status) {
   postMessage({ ended: status });
