@@ -149,19 +149,29 @@ export async function openPage(browser, url, { firstFrame = true, before } = {})
   return { page, errors };
 }
 
-// How long a 0 ms timer on the page's main thread waits, in ms: the median
-// of a number of them over a second or so, at all points of the frames,
-// each set from a task of its own so that none is nested in another
-// (browsers hold nested ones back to 4 ms).
+// How long a 0 ms timer on the page's main thread waits, in ms, from the
+// moment it is asked for: the median of a number of them over a second or
+// so. Each is asked for at a moment a worker of the test's own chooses, so
+// that the moments do not bunch where the main thread happens to be free,
+// and from a task of its own, so that none is nested in another (browsers
+// hold nested ones back to 4 ms).
 export async function timerDelay(page, count = 41) {
-  const delays = [];
-  for (let i = 0; i < count; i++) {
-    await sleep(7 + (i * 13) % 17);
-    delays.push(await page.evaluate(() => new Promise((resolve) => {
-      const start = performance.now();
-      setTimeout(() => resolve(performance.now() - start), 0);
-    })));
-  }
+  const delays = await page.evaluate((count) => new Promise((resolve) => {
+    const source = `let left = ${count};
+      const ask = () => {
+        postMessage(performance.timeOrigin + performance.now());
+        if (--left > 0) setTimeout(ask, 7 + (left * 13) % 17);
+      };
+      ask();`;
+    const asker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    const delays = [];
+    asker.onmessage = (event) => setTimeout(() => {
+      delays.push(performance.timeOrigin + performance.now() - event.data);
+      if (delays.length < count) return;
+      asker.terminate();
+      resolve(delays);
+    }, 0);
+  }), count);
   return delays.sort((a, b) => a - b)[Math.floor(count / 2)];
 }
 
