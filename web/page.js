@@ -92,15 +92,17 @@
       stop('The browser took the figure\'s drawing away (WebGL context lost). Reload the page ' +
            'to start again.');
     } else if (data.failed) {
-      stop('The figure could not be loaded. Check the connection and reload the page.');
+      fail();
     }
   };
   worker.onerror = function(event) {
     event.preventDefault();
-    stop(buttons.step.disabled ?
-      'The figure could not be loaded. Check the connection and reload the page.' :
-      'The figure stopped on an error. Reload the page to start again.');
+    fail();
   };
+  function fail() {
+    stop(running ? 'The figure stopped on an error. Reload the page to start again.' :
+      'The figure could not be loaded. Check the connection and reload the page.');
+  }
 
   // A character typed reaches the program as typed, so Caps Lock's "A" is
   // not "a". Named keys such as Tab, and shortcuts, are the browser's.
