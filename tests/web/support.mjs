@@ -18,7 +18,7 @@ const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..
 // Built with the tests: the desktop program's picture at a given frame
 // (tests/web/desktop_frame.cpp), and the picture checks (tests/tools).
 const testsBuild = process.env.QUORVANE_TESTS_BUILD ?? path.join(sourceDir, 'build/test/tests');
-export const desktopFrame = path.join(testsBuild, 'desktop_frame');
+const desktopFrame = path.join(testsBuild, 'desktop_frame');
 const pictureCheckTool = path.join(testsBuild, 'picture_check');
 
 // What the tests expect of the program, as tests/expected.env states it:
@@ -36,9 +36,10 @@ export function privateFolder() {
   return { folder, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
 }
 
-function endGroup(pid, signal = 'SIGKILL') {
+// Whatever is left of a browser's process group.
+function endGroup(pid) {
   try {
-    process.kill(-pid, signal);
+    process.kill(-pid, 'SIGKILL');
   } catch {
     // Already gone.
   }
