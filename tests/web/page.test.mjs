@@ -261,8 +261,8 @@ for (const setup of setups) {
   });
 }
 
-// The page as other users have it: on a phone, asking for less motion,
-// without WebGL, with the program missing, with JavaScript off.
+// The page as other users have it: on a phone, with the program missing,
+// with JavaScript off.
 describe('Chromium on SwiftShader, as other users have it', () => {
   let page;
   let errors;
@@ -332,27 +332,6 @@ describe('Chromium on SwiftShader, as other users have it', () => {
     });
   }
 
-  test('asked for less motion, draws the first frame and waits, saying how to start it', async () => {
-    ({ page, errors } = await openPage(browser(), site.url, {
-      before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) }));
-    const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
-                  'Step or space draws one frame.';
-    assert.equal(await statusSays(page, words), words);
-    await sleep(500);
-    assert.equal(await framesDrawn(page), 1, 'drew more than the first frame');
-    assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
-    // The first frame's ball is on the bottom edge, half of it out of the
-    // picture, where the checks of the border and the ball do not apply.
-    const { faults: found, ball } = checkPicture(await screenshot(page), ['colours'],
-                                                 { folder: folder.folder });
-    assert.equal(found, '');
-    assert.ok(ball?.area > 300, 'no ball');
-    await press(page, 'a');
-    assert.equal(await statusSays(page, 'Running.'), 'Running.');
-    await sleep(300);
-    assert.ok(await framesDrawn(page) > 5, '"a" did not start it');
-  });
-
   test('says in plain words that the program could not be loaded', async () => {
     const broken = await serveSite(0, { before: countingFrames, without: ['index.wasm'] });
     try {
@@ -393,6 +372,41 @@ for (const { name, setup, options } of [
                     'off or not available here.';
       assert.equal(await statusSays(page, words, 10000), words);
       assert.equal(await framesDrawn(page), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+}
+
+// Asked for less motion, in each browser: by the media feature puppeteer
+// emulates in Chromium, by the setting that stands for the system's in Firefox.
+for (const { name, setup, options, before: beforeOpening } of [
+  { name: 'Chromium', setup: setups[0], options: {},
+    before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
+  { name: 'Firefox', setup: setups[2], options: { prefs: { 'ui.prefersReducedMotion': 1 } } },
+]) {
+  test(`${name} asked for less motion: draws the first frame and waits, saying how to start it`,
+       async () => {
+    const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
+    try {
+      const { page, errors } = await openPage(browser.browser, site.url, { before: beforeOpening });
+      const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
+                    'Step or space draws one frame.';
+      assert.equal(await statusSays(page, words), words);
+      await sleep(500);
+      assert.equal(await framesDrawn(page), 1, 'drew more than the first frame');
+      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+      // The first frame's ball is on the bottom edge, half of it out of the
+      // picture, where the checks of the border and the ball do not apply.
+      const { faults: found, ball } = checkPicture(await screenshot(page), ['colours'],
+                                                   { folder: folder.folder });
+      assert.equal(found, '');
+      assert.ok(ball?.area > 300, 'no ball');
+      await press(page, 'a');
+      assert.equal(await statusSays(page, 'Running.'), 'Running.');
+      await sleep(300);
+      assert.ok(await framesDrawn(page) > 5, '"a" did not start it');
       assert.deepEqual(errors, []);
     } finally {
       await browser.close();
