@@ -198,7 +198,9 @@ export async function settledFrames(page) {
 
 export async function press(page, key) {
   await page.keyboard.press(key);
-  // A round trip, so that the key's frame, if any, has been drawn.
+  // A round trip through the page's rendering, so that the page has passed
+  // the key on; the frame it may draw comes from the worker after that, and
+  // settledFrames waits for it.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
 }
 
