@@ -197,7 +197,11 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   // AddressSanitizer holds freed memory back in quarantine, so the resident
   // size grows by design there.
   if (!sanitizedBuild()) {
-    EXPECT_LE(*most - *least, 2048) << "resident memory grew";
+    std::string sizes;
+    for (long kib : residentAfterRound) {
+      sizes += (sizes.empty() ? "" : ", ") + std::to_string(kib);
+    }
+    EXPECT_LE(*most - *least, 2048) << "resident memory grew: " << sizes << " KiB";
   }
 }
 

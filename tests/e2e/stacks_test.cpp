@@ -230,7 +230,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   walk.input = input();
   walk.window = window;
   walk.pausedPicture = [&] {
-    const Image paused = lastFramePicture(window);
+    Image paused = lastFramePicture(window);
     framesSoFar = frames();
     return paused;
   };
@@ -275,7 +275,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
     })) << "not resized";
     const Image resized = lastFramePicture(window);
     framesSoFar = frames();
-    const Image picture = stepUntilBallClearOfEdges(display(), window, resized, walk.step);
+    Image picture = stepUntilBallClearOfEdges(display(), window, resized, walk.step);
     EXPECT_EQ(borderFault(picture), "");
     const Ball ball = findBall(picture);
     EXPECT_NEAR(ball.width(), 40, 2);

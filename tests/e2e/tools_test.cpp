@@ -61,7 +61,7 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   Image damaged = paused;
   for (int y = 200; y < 220; ++y) {
     for (int x = 300; x < 340; ++x) {
-      damaged.pixels[size_t(y * damaged.width + x)] = 0x808080;
+      damaged.pixels[size_t(y) * size_t(damaged.width) + size_t(x)] = 0x808080;
     }
   }
   for (int x = 0; x < damaged.width; ++x) {

@@ -470,7 +470,7 @@ void Desktop::pointInto(Window window) const {
   movePointer(server_.display(), x, y);
 }
 
-void Desktop::closeWindow(Window) const {
+void Desktop::closeWindow(Window /*window*/) const {
   throw std::logic_error("no window manager here to close a window");
 }
 

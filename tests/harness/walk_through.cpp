@@ -23,13 +23,21 @@ void walkThrough(const WalkThrough& walk, Program& program) {
   EXPECT_EQ(countOtherColours(picture), 0);
   EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
 
-  picture = stepUntilBallClearOfEdges(display, window, picture, step);
+  // One step from a picture whose ball is clear of the edges to one whose
+  // ball is clear too: a ball cut by an edge has its centre elsewhere.
+  Image stepped;
+  for (int tries = 0;; ++tries) {
+    picture = stepUntilBallClearOfEdges(display, window, picture, step);
+    step();
+    stepped = steppedPicture(display, window, picture);
+    if (ballClearOfEdges(findBall(stepped), stepped) || tries == 20) {
+      break;
+    }
+    picture = stepped;
+  }
   EXPECT_EQ(borderFault(picture), "");
   const Ball ball = findBall(picture);
   EXPECT_TRUE(traceRunsBehindBall(picture)) << "ball at " << ball.centre.x << ", " << ball.centre.y;
-
-  step();
-  const Image stepped = steppedPicture(display, window, picture);
   const Point before = ball.centre;
   const Point after = findBall(stepped).centre;
   EXPECT_TRUE(ballSteppedOnce(picture, stepped))

@@ -34,7 +34,7 @@ class Sway : public Desktop {
     startCompositor([&] { launch(); });
   }
 
-  Placement placement(Window) const override {
+  Placement placement(Window /*window*/) const override {
     // Floating, centred on the output; tiled, the whole output but a
     // 2-pixel gap and the tab's title.
     using namespace expected;
@@ -46,7 +46,7 @@ class Sway : public Desktop {
 
   bool framesWindows() const override { return false; }
 
-  void closeWindow(Window) const override {
+  void closeWindow(Window /*window*/) const override {
     runTool({"swaymsg", "-s", entryStartingWith(runtime(), "sway-ipc."), programWindow() + " kill"},
             {});
   }

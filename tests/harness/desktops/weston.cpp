@@ -10,7 +10,7 @@ class Weston : public Desktop {
     startCompositor([&] { launch(); });
   }
 
-  Placement placement(Window) const override { return {}; }
+  Placement placement(Window /*window*/) const override { return {}; }
 
   Image compositorScreenshot() const override {
     // It writes its screenshot into the folder it runs in.

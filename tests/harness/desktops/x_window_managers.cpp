@@ -13,13 +13,13 @@ namespace {
 class Bare : public Desktop {
  public:
   explicit Bare(const XServer& server) : Desktop(server) {}
-  Placement placement(Window) const override { return {std::nullopt, true, {}}; }
+  Placement placement(Window /*window*/) const override { return {std::nullopt, true, {}}; }
 };
 
 class WindowManager : public Desktop {
  public:
   using Desktop::Desktop;
-  Placement placement(Window) const override { return {std::nullopt, true, {}}; }
+  Placement placement(Window /*window*/) const override { return {std::nullopt, true, {}}; }
   bool carriesOutResizes() const override { return true; }
 };
 
