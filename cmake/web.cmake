@@ -1,7 +1,9 @@
-# The web page (scripts/web), cross-built with Emscripten: OpenGL through its
-# emulation of the fixed-function pipeline on WebGL, its toolkit with the parts
-# a page needs done differently (web/toolkit.js), and what either lacks of the
-# desktop's (web/); the site is index.html with its .js, .wasm and icon, packed as a
+# The web page (scripts/web), cross-built with Emscripten: the program runs in
+# a worker (index.js and index.wasm), with OpenGL through Emscripten's
+# emulation of the fixed-function pipeline on WebGL, its toolkit with the
+# parts a worker needs done differently (web/toolkit.js, web/worker.js), and
+# what either lacks of the desktop's (web/); the page around it is
+# web/page.html and web/page.js. The site is those with the icon, packed as a
 # ZIP with the licences of what it ships.
 
 # Emscripten's headers come with its compiler; its libraries with the link.
@@ -11,28 +13,29 @@ target_link_options(quorvane_toolkit INTERFACE
     -sLEGACY_GL_EMULATION=1
     # So that exit() ends the runtime rather than only throwing.
     -sEXIT_RUNTIME=1
-    -sENVIRONMENT=web
-    # Debian's Emscripten fails in the HTML minifier.
-    -sMINIFY_HTML=0
+    -sENVIRONMENT=worker
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/worker.js"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
-    "SHELL:--shell-file ${PROJECT_SOURCE_DIR}/web/page.html"
     -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth)
 set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS
-             ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/page.html)
+             ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/worker.js)
 
 target_sources(quorvane PRIVATE web/toolkit_gaps.cpp web/sphere.cpp web/wide_lines.cpp
                web/line_quads.cpp)
 target_link_libraries(quorvane PRIVATE quorvane_build_flags)
 set(QUORVANE_SITE_DIR ${PROJECT_BINARY_DIR}/site CACHE PATH "Where the page is built")
-set_target_properties(quorvane PROPERTIES OUTPUT_NAME index SUFFIX .html
+set_target_properties(quorvane PROPERTIES OUTPUT_NAME index SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE_DIR})
 
-# The program's icon is the page's.
+# The page, and the program's icon as the page's.
+configure_file(${PROJECT_SOURCE_DIR}/web/page.html ${QUORVANE_SITE_DIR}/index.html COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/web/page.js ${QUORVANE_SITE_DIR}/page.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/icons/${QUORVANE_ID}.svg ${QUORVANE_SITE_DIR}/icon.svg
                COPYONLY)
 
-install(FILES ${QUORVANE_SITE_DIR}/index.html ${QUORVANE_SITE_DIR}/index.js
-              ${QUORVANE_SITE_DIR}/index.wasm ${QUORVANE_SITE_DIR}/icon.svg DESTINATION .)
+install(FILES ${QUORVANE_SITE_DIR}/index.html ${QUORVANE_SITE_DIR}/page.js
+              ${QUORVANE_SITE_DIR}/index.js ${QUORVANE_SITE_DIR}/index.wasm
+              ${QUORVANE_SITE_DIR}/icon.svg DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # The page's runtime, C library and C++ library are Emscripten's, under the

@@ -4,42 +4,53 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { KnownDevices } from 'puppeteer-core';
+import { AxePuppeteer } from '@axe-core/puppeteer';
 import {
-  borderFault, colours, countOtherColours, desktopPicture, differences, figureFault, findBall,
-  framesDrawn, launchBrowser, openPage, press, privateFolder, screenshot, serveSite,
-  settledFrames, setups, startXvfb, title,
+  checkPicture, countingFrames, desktopPicture, expected, framesDrawn, launchBrowser, openPage,
+  press, privateFolder, screenshot, serveSite, settledFrames, setups, statusSays, timerDelay, title,
+  windowSize,
 } from './support.mjs';
 
 let site;
-let xvfb;
 let folder;
 before(async () => {
   folder = privateFolder();
-  site = await serveSite();
-  xvfb = await startXvfb();
+  site = await serveSite(0, { before: countingFrames });
 });
 after(async () => {
   await site?.close();
-  await xvfb?.stop();
   folder?.remove();
 });
+// What picture_check finds wrong with a picture, '' if nothing; `others`
+// names the pictures a check compares with.
+const faults = (picture, checks, others = {}) =>
+  checkPicture(picture, checks, { folder: folder.folder, others }).faults;
+
+// For the suite it is called in: one browser of the setup for all its cases,
+// and after each case its page closed, with no error reported on it.
+// `current` gives the case's page and errors; the browser is returned.
+function browserForSuite(setup, current) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(setup, { folder: folder.folder });
+  });
+  after(async () => browser?.close());
+  afterEach(async () => {
+    const { page, errors } = current();
+    await page?.close();
+    assert.deepEqual(errors, [], 'the page reported errors');
+  });
+  return () => browser.browser;
+}
 
 for (const setup of setups) {
   describe(setup.name, () => {
-    let browser;
     let page;
     let errors;
-    before(async () => {
-      browser = await launchBrowser(setup, { display: setup.needsDisplay ? xvfb.display : undefined,
-                                             folder: folder.folder });
-    });
-    after(async () => browser?.close());
+    const browser = browserForSuite(setup, () => ({ page, errors }));
     beforeEach(async () => {
-      ({ page, errors } = await openPage(browser.browser, site.url));
-    });
-    afterEach(async () => {
-      await page?.close();
-      assert.deepEqual(errors, [], 'the page reported errors');
+      ({ page, errors } = await openPage(browser(), site.url));
     });
 
     // Pauses the animation and steps it until the whole ball is clear of the
@@ -48,7 +59,7 @@ for (const setup of setups) {
       await press(page, 'a');
       let frames = await settledFrames(page);
       let picture = await screenshot(page);
-      while (!findBall(picture).clearOfEdges) {
+      while (faults(picture, ['ball']) !== '') {
         await press(page, ' ');
         frames = await settledFrames(page);
         picture = await screenshot(page);
@@ -69,25 +80,20 @@ for (const setup of setups) {
       assert.equal(await page.title(), title);
       const canvas = await page.$eval('canvas', (c) => ({
         width: c.width, height: c.height, shownWidth: c.clientWidth, shownHeight: c.clientHeight,
-        focused: document.activeElement === c,
-        attributes: (() => {
-          const gl = c.getContext('webgl');
-          const { antialias, depth } = gl.getContextAttributes();
-          return { antialias, depth };
-        })(),
+        focused: document.activeElement === c, attributes: window.quorvaneContext,
       }));
-      assert.deepEqual(canvas, { width: 640, height: 480, shownWidth: 640, shownHeight: 480,
+      const { width, height } = windowSize;
+      assert.deepEqual(canvas, { width, height, shownWidth: width, shownHeight: height,
                                  focused: true, attributes: { antialias: false, depth: false } });
     });
 
     test('shows the border, the trace and the ball where the frame count puts them', async () => {
       const { frames, picture } = await pauseClearOfEdges();
-      assert.equal(countOtherColours(picture), 0, 'pixels of no colour of the figure');
-      assert.equal(borderFault(picture), '');
-      assert.equal(figureFault(picture, frames), '');
-      const ball = findBall(picture);
+      const { faults: found, ball } = checkPicture(picture, ['colours', 'border', `frame=${frames}`],
+                                                   { folder: folder.folder });
+      assert.equal(found, '');
       // 0.2 units at 80 pixels a unit: a 16-sided disc of radius 16 pixels.
-      assert.ok(Math.abs(ball.right - ball.left + 1 - 32) <= 2, `ball ${ball.right - ball.left + 1} wide`);
+      assert.ok(Math.abs(ball.width - 32) <= 2, `ball ${ball.width} wide`);
       assert.ok(Math.abs(ball.area - 784) <= 60, `ball of ${ball.area} pixels`);
     });
 
@@ -97,18 +103,20 @@ for (const setup of setups) {
       await settledFrames(page);
       const picture = await screenshot(page);
       assert.deepEqual([picture.width, picture.height], [1280, 960]);
-      assert.equal(countOtherColours(picture), 0, 'pixels of no colour of the figure');
+      assert.equal(faults(picture, ['colours']), '');
     });
 
     test('"a" freezes it, space draws one frame one step on, "a" resumes', async () => {
       const { frames, picture } = await pauseClearOfEdges();
       await sleep(500);
       assert.equal(await framesDrawn(page), frames, 'drew while paused');
-      assert.equal(differences(await screenshot(page), picture).count, 0, 'the picture changed');
+      assert.equal(faults(await screenshot(page), ['same=paused'], { paused: picture }), '');
 
       await press(page, ' ');
       assert.equal(await settledFrames(page), frames + 1, 'a space drew other than one frame');
-      assert.equal(figureFault(await screenshot(page), frames + 1), '');
+      const stepped = await screenshot(page);
+      assert.equal(faults(stepped, [`frame=${frames + 1}`]), '');
+      assert.equal(faults(picture, ['stepped=next'], { next: stepped }), '');
 
       await press(page, 'a');
       await sleep(500);
@@ -122,10 +130,16 @@ for (const setup of setups) {
       await sleep(300);
       assert.ok(await framesDrawn(page) > count, '"A" paused it');
 
-      // Tab moves the focus on, and an "a" typed elsewhere is not the figure's.
-      await page.evaluate(() => document.body.append(document.createElement('input')));
+      // Tab moves the focus on, to the first button, which shows it, and an
+      // "a" typed elsewhere is not the figure's.
       await press(page, 'Tab');
-      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'INPUT');
+      assert.deepEqual(await page.evaluate(() => {
+        const { id } = document.activeElement;
+        const { outlineStyle, outlineWidth } = getComputedStyle(document.activeElement);
+        return { id, outline: outlineStyle !== 'none' && parseFloat(outlineWidth) >= 2 };
+      }), { id: 'step', outline: true });
+      await page.evaluate(() => document.querySelector('main').append(document.createElement('input')));
+      await page.focus('input');
       await page.keyboard.type('a');
       assert.equal(await page.$eval('input', (input) => input.value), 'a');
       count = await framesDrawn(page);
@@ -153,7 +167,7 @@ for (const setup of setups) {
       await page.mouse.up();
       await sleep(300);
       assert.equal(await framesDrawn(page), frames, 'the pointer drew frames');
-      assert.equal(differences(await screenshot(page), picture).count, 0, 'the picture changed');
+      assert.equal(faults(await screenshot(page), ['same=before'], { before: picture }), '');
     });
 
     test('"q" stops it, keeps the last picture and says how it ended', async () => {
@@ -161,15 +175,71 @@ for (const setup of setups) {
       await settledFrames(page);
       const last = await screenshot(page);
       await page.keyboard.press('q');
-      await page.waitForFunction(() => document.getElementById('status').textContent !== '',
-                                 { timeout: 5000 });
-      assert.equal(await page.$eval('#status', (s) => s.textContent), 'Quorvane ended with status -1');
+      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
+                   'Quorvane ended with status -1.');
       const count = await framesDrawn(page);
       for (const key of [' ', 'a']) await press(page, key);
       await page.click('canvas');
       await sleep(500);
       assert.equal(await framesDrawn(page), count, 'drew after it ended');
-      assert.equal(differences(await screenshot(page), last).count, 0, 'the picture changed');
+      assert.equal(faults(await screenshot(page), ['same=last'], { last }), '');
+    });
+
+    test('leaves the page\'s main thread free while it animates', async () => {
+      const before = await framesDrawn(page);
+      const delay = await timerDelay(page);
+      const drawn = await framesDrawn(page) - before;
+      assert.ok(drawn > 25, `it drew ${drawn} frames meanwhile`);
+      // The program runs in a worker: nothing of it runs on the page's thread
+      // but the hand-over of each frame.
+      assert.ok(delay <= 4, `a 0 ms timer waited ${delay.toFixed(1)} ms (median)`);
+    });
+
+    test('its buttons do what the keys do, and the status line says what happened', async () => {
+      const status = (words) => statusSays(page, words);
+      const pressed = () => page.$eval('#pause', (b) => b.getAttribute('aria-pressed'));
+      assert.equal(await status('Running.'), 'Running.');
+      assert.equal(await pressed(), 'false');
+
+      await page.click('#pause');
+      assert.equal(await status('Paused.'), 'Paused.');
+      assert.equal(await pressed(), 'true');
+      const frames = await settledFrames(page);
+      await sleep(300);
+      assert.equal(await framesDrawn(page), frames, 'drew while paused');
+
+      for (const step of [1, 2]) {
+        await page.click('#step');
+        assert.equal(await status('One step.'), 'One step.');
+        assert.equal(await settledFrames(page), frames + step, 'a step drew other than one frame');
+      }
+
+      await page.click('#pause');
+      assert.equal(await status('Running.'), 'Running.');
+      assert.equal(await pressed(), 'false');
+      await sleep(300);
+      assert.ok(await framesDrawn(page) > frames + 7, 'did not resume');
+
+      await page.click('#quit');
+      assert.equal(await status('Quorvane ended with status -1.'), 'Quorvane ended with status -1.');
+      assert.deepEqual(await page.$$eval('button', (all) => all.map((b) => b.disabled)),
+                       [true, true, true]);
+    });
+
+    test('says in plain words when the browser takes its WebGL away', async () => {
+      await page.evaluate(() => new BroadcastChannel('quorvane-frames').postMessage('lose context'));
+      const words = 'The browser took the figure\'s drawing away (WebGL context lost). Reload the ' +
+                    'page to start again.';
+      assert.equal(await statusSays(page, words), words);
+      const count = await settledFrames(page);
+      await sleep(300);
+      assert.equal(await framesDrawn(page), count, 'drew after the context was lost');
+    });
+
+    test('axe-core finds nothing to mend on it', async () => {
+      const { violations } = await new AxePuppeteer(page).analyze();
+      assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`),
+                       []);
     });
 
     test('shows the desktop program\'s picture at the same frame', async (t) => {
@@ -180,14 +250,166 @@ for (const setup of setups) {
       for (; drawn < frames; drawn++) await press(page, ' ');
       assert.equal(await settledFrames(page), frames);
       const picture = await screenshot(page);
-      const desktop = desktopPicture(frames, folder.folder);
-      const difference = differences(picture, desktop);
+      const desktop = { desktop: desktopPicture(frames, folder.folder) };
       if (setup.matchesDesktop) {
-        assert.equal(difference.text, `0 of ${picture.pixels.length} pixels differ`);
+        assert.equal(faults(picture, ['same=desktop'], desktop), '');
       } else {
-        t.diagnostic(`at frame ${frames}: ${difference.text}`);
+        t.diagnostic(`at frame ${frames}: ${faults(picture, ['same=desktop'], desktop) || 'the same'}`);
       }
-      assert.equal(figureFault(picture, frames), '');
+      assert.equal(faults(picture, [`frame=${frames}`]), '');
     });
+  });
+}
+
+// The page as other users have it: on a phone, with the program missing,
+// with JavaScript off.
+describe('Chromium on SwiftShader, as other users have it', () => {
+  let page;
+  let errors;
+  const browser = browserForSuite(setups[0], () => ({ page, errors }));
+
+  // The picture scaled and smoothed, as it is on a phone, where the picture
+  // checks' exact colours do not hold: the edges that are not mostly red,
+  // and how many pixels are near a colour.
+  const colours = { red: Number(expected.borderColour), black: Number(expected.traceColour),
+                    yellow: Number(expected.ballColour) };
+  const at = (picture, x, y) => picture.pixels[y * picture.width + x];
+  const near = (pixel, colour) => [16, 8, 0].every((shift) =>
+    Math.abs(((pixel >> shift) & 0xff) - ((colour >> shift) & 0xff)) < 90);
+  const reddish = (pixel) => (pixel >> 16) >= 0xc0 && ((pixel >> 8) & 0xff) <= (pixel >> 16) - 0x40 &&
+    (pixel & 0xff) <= (pixel >> 16) - 0x40;
+  function edgeFault(picture) {
+    const { width: w, height: h } = picture;
+    const edges = [['top', 0, 0, 1, 0, w], ['bottom', 0, h - 1, 1, 0, w],
+                   ['left', 0, 0, 0, 1, h], ['right', w - 1, 0, 0, 1, h]];
+    return edges.filter(([, x, y, dx, dy, length]) => {
+      let red = 0;
+      for (let i = 0; i < length; i++) red += reddish(at(picture, x + i * dx, y + i * dy));
+      return red < length * 0.8;
+    }).map(([name]) => name).join(', ');
+  }
+  const countNear = (picture, colour) => picture.pixels.filter((p) => near(p, colour)).length;
+
+  // The two phones as puppeteer describes them, and the narrowest screen.
+  const narrowest = { userAgent: KnownDevices['iPhone 13'].userAgent,
+                      viewport: { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
+                                  hasTouch: true } };
+  for (const [device, emulation] of [['a Pixel 5', KnownDevices['Pixel 5']],
+                                     ['an iPhone 13', KnownDevices['iPhone 13']],
+                                     ['a phone 320 px wide', narrowest]]) {
+    test(`fits ${device} and is worked by taps, each announced`, async () => {
+      ({ page, errors } = await openPage(browser(), site.url, {
+        before: (p) => p.emulate(emulation) }));
+      const layout = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        return { scrollWidth: document.documentElement.scrollWidth, viewport: window.innerWidth,
+                 left: box.left, right: box.right, width: box.width, height: box.height };
+      });
+      assert.ok(layout.scrollWidth <= layout.viewport, `the page is ${layout.scrollWidth} px wide`);
+      assert.ok(layout.left >= 0 && layout.right <= layout.viewport,
+                `the picture runs from ${layout.left} to ${layout.right} px`);
+      assert.ok(Math.abs(layout.width / layout.height - 4 / 3) < 0.01,
+                `the picture is ${layout.width} x ${layout.height}`);
+
+      await page.tap('#pause');
+      assert.equal(await statusSays(page, 'Paused.'), 'Paused.');
+      const frames = await settledFrames(page);
+      const picture = await screenshot(page);
+      assert.equal(edgeFault(picture), '', 'edges without the red border');
+      assert.ok(countNear(picture, colours.black) > 300, 'no trace to be seen');
+      assert.ok(countNear(picture, colours.yellow) > 300, 'no ball to be seen');
+
+      await page.tap('#step');
+      assert.equal(await statusSays(page, 'One step.'), 'One step.');
+      assert.equal(await settledFrames(page), frames + 1, 'a tap on Step drew other than one frame');
+      await page.tap('#pause');
+      assert.equal(await statusSays(page, 'Running.'), 'Running.');
+      await sleep(300);
+      assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
+      await page.tap('#quit');
+      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
+                   'Quorvane ended with status -1.');
+    });
+  }
+
+  test('says in plain words that the program could not be loaded', async () => {
+    const broken = await serveSite(0, { before: countingFrames, without: ['index.wasm'] });
+    try {
+      ({ page, errors } = await openPage(browser(), broken.url, { firstFrame: false }));
+      const words = 'The figure could not be loaded. Check the connection and reload the page.';
+      assert.equal(await statusSays(page, words, 10000), words);
+      // The browser's console has the missing file and the runtime's abort;
+      // nothing else is an error.
+      errors = errors.filter((error) => !/404|Aborted\(/.test(error));
+    } finally {
+      await broken.close();
+    }
+  });
+
+  test('with JavaScript off, says what it needs', async () => {
+    ({ page, errors } = await openPage(browser(), site.url, {
+      firstFrame: false, before: (p) => p.setJavaScriptEnabled(false) }));
+    const text = await page.evaluate(() => document.querySelector('main').innerText);
+    assert.match(text, /needs JavaScript\. Turn JavaScript on for this page and reload it/);
+    assert.equal(await page.$eval('#status', (s) => s.textContent), '');
+  });
+});
+
+// Without WebGL, in each browser, the page says so rather than failing.
+// Chromium keeps WebGL in workers when told to disable it (--disable-webgl,
+// --disable-3d-apis); with neither a GPU nor its software renderer, it has none.
+const chromiumWithoutRenderer = { ...setups[0], launch: { ...setups[0].launch, args: [] } };
+for (const { name, setup, options } of [
+  { name: 'Chromium', setup: chromiumWithoutRenderer,
+    options: { args: ['--disable-gpu', '--disable-software-rasterizer'] } },
+  { name: 'Firefox', setup: setups[2], options: { prefs: { 'webgl.disabled': true } } },
+]) {
+  test(`${name} without WebGL: the page says so in plain words`, async () => {
+    const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
+    try {
+      const { page, errors } = await openPage(browser.browser, site.url, { firstFrame: false });
+      const words = 'This browser cannot show the figure: WebGL, which it is drawn with, is turned ' +
+                    'off or not available here.';
+      assert.equal(await statusSays(page, words, 10000), words);
+      assert.equal(await framesDrawn(page), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+}
+
+// Asked for less motion, in each browser: by the media feature puppeteer
+// emulates in Chromium, by the setting that stands for the system's in Firefox.
+for (const { name, setup, options, before: beforeOpening } of [
+  { name: 'Chromium', setup: setups[0], options: {},
+    before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
+  { name: 'Firefox', setup: setups[2], options: { prefs: { 'ui.prefersReducedMotion': 1 } } },
+]) {
+  test(`${name} asked for less motion: draws the first frame and waits, saying how to start it`,
+       async () => {
+    const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
+    try {
+      const { page, errors } = await openPage(browser.browser, site.url, { before: beforeOpening });
+      const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
+                    'Step or space draws one frame.';
+      assert.equal(await statusSays(page, words), words);
+      await sleep(500);
+      assert.equal(await framesDrawn(page), 1, 'drew more than the first frame');
+      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+      // The first frame's ball is on the bottom edge, half of it out of the
+      // picture, where the checks of the border and the ball do not apply.
+      const { faults: found, ball } = checkPicture(await screenshot(page), ['colours'],
+                                                   { folder: folder.folder });
+      assert.equal(found, '');
+      assert.ok(ball?.area > 300, 'no ball');
+      await press(page, 'a');
+      assert.equal(await statusSays(page, 'Running.'), 'Running.');
+      await sleep(300);
+      assert.ok(await framesDrawn(page) > 5, '"a" did not start it');
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
   });
 }

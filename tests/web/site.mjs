@@ -11,9 +11,12 @@ export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
                 '.wasm': 'application/wasm', '.svg': 'image/svg+xml' };
 
-// Listens on the port given, or on an ephemeral one for 0.
-export async function serveSite(port = 0) {
-  const files = new Map(fs.readdirSync(siteDir).map((name) => ['/' + name, name]));
+// Listens on the port given, or on an ephemeral one for 0. For the tests,
+// `before` gives text to serve ahead of a file's own, by name, and `without`
+// names files to leave out, as a server that lost them would.
+export async function serveSite(port = 0, { before = {}, without = [] } = {}) {
+  const files = new Map(fs.readdirSync(siteDir).filter((name) => !without.includes(name))
+    .map((name) => ['/' + name, name]));
   files.set('/', 'index.html');
   const server = http.createServer((request, response) => {
     const name = files.get(new URL(request.url, 'http://localhost').pathname);
@@ -22,6 +25,7 @@ export async function serveSite(port = 0) {
       return;
     }
     response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream' });
+    if (before[name]) response.write(before[name]);
     fs.createReadStream(path.join(siteDir, name)).pipe(response);
   });
   await new Promise((resolve, reject) => {

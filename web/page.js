@@ -1,0 +1,146 @@
+// The page around the program: it starts the program in a worker
+// (web/worker.js), shows each frame the worker hands it, passes on the keys
+// typed on the canvas, the buttons and the pointer, and says in words what
+// happened.
+(function() {
+  'use strict';
+  var canvas = document.getElementById('canvas');
+  var statusLine = document.getElementById('status');
+  var buttons = { step: document.getElementById('step'), pause: document.getElementById('pause'),
+                  quit: document.getElementById('quit') };
+  // What each button does is what its key does.
+  var keys = { step: ' ', pause: 'a', quit: 'q' };
+  var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  var paused = false;
+  // Input goes to the program only while it runs: from its first frame on,
+  // until it ends.
+  var running = false;
+
+  function say(words) {
+    // The same words again are still news to a screen reader.
+    if (statusLine.textContent === words) statusLine.textContent = '';
+    window.setTimeout(function() { statusLine.textContent = words; }, 0);
+  }
+
+  // Ends the program's worker, if it still runs, and the page's input; the
+  // last picture stays.
+  var worker = null;
+  function stop(words) {
+    running = false;
+    if (worker) worker.terminate();
+    Object.keys(buttons).forEach(function(name) { buttons[name].disabled = true; });
+    say(words);
+  }
+
+  if (!window.Worker || !window.OffscreenCanvas || !canvas.getContext('bitmaprenderer')) {
+    stop('This browser cannot show the figure: it lacks a way to draw outside the page ' +
+         '(OffscreenCanvas). A recent Firefox, Chromium or Safari can.');
+    return;
+  }
+  var screen = canvas.getContext('bitmaprenderer');
+  statusLine.textContent = 'Loading the figure…';
+  worker = new Worker('index.js');
+  worker.postMessage({ startPaused: reducedMotion });
+
+  // Where the pointer is, in the window's pixels, however large the canvas shows.
+  function where(event) {
+    var box = canvas.getBoundingClientRect();
+    return { x: Math.floor((event.clientX - box.left) * canvas.width / box.width),
+             y: Math.floor((event.clientY - box.top) * canvas.height / box.height) };
+  }
+
+  // Keys come with where the pointer was last, as on the desktop.
+  var last = { x: 0, y: 0 };
+  function send(key) {
+    if (!running) return;
+    worker.postMessage({ key: key.charCodeAt(0), x: last.x, y: last.y });
+    if (key === keys.pause) {
+      paused = !paused;
+      buttons.pause.setAttribute('aria-pressed', String(paused));
+      say(paused ? 'Paused.' : 'Running.');
+    } else if (key === keys.step) {
+      say('One step.');
+    }
+  }
+
+  worker.onmessage = function(event) {
+    var data = event.data;
+    if (data.frame) {
+      screen.transferFromImageBitmap(data.frame);
+    } else if (data.title) {
+      document.title = data.title;
+      canvas.width = data.width;
+      canvas.height = data.height;
+    } else if (data.ready) {
+      running = true;
+      Object.keys(buttons).forEach(function(name) { buttons[name].disabled = false; });
+      if (reducedMotion) {
+        paused = true;
+        buttons.pause.setAttribute('aria-pressed', 'true');
+        say('Paused, as this device asks for less motion. Press Pause or a to start it; ' +
+            'Step or space draws one frame.');
+      } else {
+        say('Running.');
+      }
+      canvas.focus();
+    } else if (data.ended !== undefined) {
+      stop('Quorvane ended with status ' + data.ended + '.');
+    } else if (data.noWebGL) {
+      stop('This browser cannot show the figure: WebGL, which it is drawn with, is turned off ' +
+           'or not available here.');
+    } else if (data.contextLost) {
+      stop('The browser took the figure\'s drawing away (WebGL context lost). Reload the page ' +
+           'to start again.');
+    } else if (data.failed) {
+      fail();
+    }
+  };
+  worker.onerror = function(event) {
+    event.preventDefault();
+    fail();
+  };
+  function fail() {
+    stop(running ? 'The figure stopped on an error. Reload the page to start again.' :
+      'The figure could not be loaded. Check the connection and reload the page.');
+  }
+
+  // A character typed reaches the program as typed, so Caps Lock's "A" is
+  // not "a". Named keys such as Tab, and shortcuts, are the browser's.
+  canvas.addEventListener('keydown', function(event) {
+    var key = event.key;
+    if (key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (key.charCodeAt(0) > 255) return;
+    event.preventDefault();
+    send(key);
+  });
+  Object.keys(buttons).forEach(function(name) {
+    buttons[name].addEventListener('click', function() { send(keys[name]); });
+  });
+
+  // Pointer buttons and drags go to the program, which ignores them, as on
+  // the desktop; a drag that leaves the canvas still ends, as a grab does.
+  var dragging = 0;
+  function pointer(event, up) {
+    if (!running) return;
+    last = where(event);
+    worker.postMessage({ button: event.button, up: up, x: last.x, y: last.y });
+  }
+  canvas.addEventListener('mousedown', function(event) {
+    canvas.focus();
+    event.preventDefault();
+    dragging |= 1 << event.button;
+    pointer(event, false);
+  });
+  window.addEventListener('mousemove', function(event) {
+    if (event.target === canvas) last = where(event);
+    if (dragging && running) {
+      last = where(event);
+      worker.postMessage({ drag: true, x: last.x, y: last.y });
+    }
+  });
+  window.addEventListener('mouseup', function(event) {
+    if (!(dragging & (1 << event.button))) return;
+    dragging &= ~(1 << event.button);
+    pointer(event, true);
+  });
+})();
