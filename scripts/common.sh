@@ -131,7 +131,7 @@ start_private_display() {
 
 # Fails unless the Debian package given holds exactly the program's files.
 check_package_contents() {
-  local id=org.quorvane.Quorvane size expected
+  local id=org.quorvane.quorvane size expected
   expected=(
     ./usr/bin/quorvane
     ./usr/share/applications/$id.desktop
