@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2034 # the lists are for the scripts that source this
-# The Debian packages the scripts install, by what they are for. Where
-# Debian's releases differ, the release's own list says so, at the end.
+# The Debian packages the scripts install, by what they are for, and the
+# Debian releases supported.
 
 # The release this machine runs, by its code name.
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -30,11 +30,8 @@ bench_packages=(libbenchmark-dev nlohmann-json3-dev mesa-utils gnuplot-nox)
 # Cross-building and trying the Windows build.
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis wine wine64 dpkg-dev)
 
-# What a release needs besides, or instead; a release not named here
-# (Debian testing, say) takes the lists as they stand.
-case "$release" in
-  bookworm | trixie) ;;
-esac
+# Debian 12 and 13 name all of these alike. A release that differs changes
+# the lists here, in a case on "$release", and only here.
 
 # Both, for scripts that run every stack.
 stack_packages=("${window_manager_packages[@]}" "${desktop_packages[@]}")
