@@ -26,7 +26,7 @@ install_packages() {
   quietly as_root apt-get update -q
   # shellcheck disable=SC2016 # an awk program: its $ are awk's
   quietly --progress '
-    /^Need to get/ { print "  " $0; fflush() }
+    /^Need to get|^After this operation/ { print "  " $0; fflush() }
     /^Get:/ { if (++got % 25 == 0) { print "  downloaded " got " packages"; fflush() } }
     /^Setting up / { if (++set % 25 == 0) { print "  set up " set " packages"; fflush() } }
     END { if (set) print "  set up " set " packages" }' \
