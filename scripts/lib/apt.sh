@@ -23,7 +23,7 @@ install_packages() {
   done
   [ "${#missing[@]}" -eq 0 ] && return 0
   echo "Installing ${missing[*]}, with what they depend on"
-  quietly as_root apt-get update -q
+  quietly as_root apt-get update -q || return
   # shellcheck disable=SC2016 # an awk program: its $ are awk's
   quietly --progress '
     /^Need to get|^After this operation/ { print "  " $0; fflush() }

@@ -9,7 +9,7 @@ build_preset() {
   local preset=$1
   shift
   echo "  configuring (preset $preset)"
-  quietly cmake --preset "$preset" "$@"
+  quietly cmake --preset "$preset" "$@" || return
   # shellcheck disable=SC2016 # an awk program: its $ are awk's
   quietly --progress '
     match($0, /^\[ *[0-9]+%\]/) {
