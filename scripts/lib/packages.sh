@@ -6,7 +6,8 @@
 # The release this machine runs, by its code name.
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # The releases the project supports, the oldest first. The packages shipped
-# are built on the oldest (docs/platforms.md says why) and tried on each.
+# are built on the oldest (docs/platforms.md says why) and tried on the
+# others (scripts/ship).
 supported_releases=(bookworm trixie)
 
 # What building the program needs.
