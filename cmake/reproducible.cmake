@@ -2,7 +2,7 @@
 # byte for byte the same from any build of the same commit, wherever and
 # whenever it runs (scripts/check-reproducible builds each twice to show it).
 # Every date they record is SOURCE_DATE_EPOCH, which the scripts take from the
-# last commit (scripts/lib-reproducible.sh): scdoc dates the manual page with
+# last commit (scripts/lib/reproducible.sh): scdoc dates the manual page with
 # it, the MinGW linker stamps quorvane.exe's header with it, and CPack gives it
 # to every entry of the .deb files and the ZIPs. What CPack leaves to chance
 # is settled in cmake/reproducible-cpack.cmake.

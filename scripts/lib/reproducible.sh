@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the scripts that make a release's artifacts (package, arm64,
-# windows, web), after scripts/common.sh: one time for the whole release, and
+# windows, web), after the others: one time for the whole release, and
 # the sums a user checks a download against. See docs/releases.md.
 
 # The last commit's time, as Debian's tools take it, is the date every

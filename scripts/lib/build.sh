@@ -1,0 +1,33 @@
+# shellcheck shell=bash
+# Building the CMake presets of CMakePresets.json.
+
+# Configures and builds a CMake preset, showing how far the build is and,
+# should a step fail, its output. Arguments after the preset go to the
+# configure step; BUILD_PRESET names a build preset other than the
+# configure preset's namesake.
+build_preset() {
+  local preset=$1
+  shift
+  echo "  configuring (preset $preset)"
+  quietly cmake --preset "$preset" "$@" || return
+  # shellcheck disable=SC2016 # an awk program: its $ are awk's
+  quietly --progress '
+    match($0, /^\[ *[0-9]+%\]/) {
+      percent = substr($0, RSTART + 1, RLENGTH - 3) + 0
+      if (percent >= shown + 10 || (percent == 100 && shown < 100)) {
+        shown = percent; print "  building: " percent "%"; fflush()
+      }
+    }' cmake --build --preset "${BUILD_PRESET:-$preset}" --parallel
+}
+
+# Builds a preset as build_preset does, with Debian's hardening flags
+# (fortify, stack protector, relro and immediate binding), as Debian builds
+# its own packages; for the architecture in DEB_HOST_ARCH if set.
+build_hardened_preset() {
+  local preset=$1
+  shift
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  build_preset "$preset" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@"
+}

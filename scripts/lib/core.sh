@@ -1,0 +1,48 @@
+# shellcheck shell=bash
+# What every script shares: saying which step it is at, keeping a step's
+# output and showing it only if the step fails, and a stack of exit handlers.
+
+# The step a script is at, on a line of its own.
+step() {
+  echo "== $(basename "$0"): $*"
+}
+
+# Runs a command with its output kept in a log and shown, with the command,
+# only if it fails. With --progress PROGRAM, the output also goes through the
+# awk PROGRAM as it comes, which prints how far the command is.
+quietly() {
+  local progress="" log status=0
+  if [ "${1:-}" = --progress ]; then
+    progress=$2
+    shift 2
+  fi
+  log=$(mktemp)
+  if [ -n "$progress" ]; then
+    "$@" 2>&1 | tee "$log" | awk "$progress" || status=$?
+  else
+    "$@" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "$(basename "$0"): failed with status $status: $*" >&2
+  fi
+  rm -f "$log"
+  return "$status"
+}
+
+# Handlers run when the script exits, the last added first, each whatever the
+# others did. A handler may change exit_status, the status the script exits
+# with.
+exit_handlers=()
+on_exit() {
+  exit_handlers+=("$(printf '%q ' "$@")")
+  trap run_exit_handlers EXIT
+}
+run_exit_handlers() {
+  exit_status=$?
+  local i
+  for ((i = ${#exit_handlers[@]} - 1; i >= 0; i--)); do
+    eval "${exit_handlers[i]}" || true
+  done
+  exit "$exit_status"
+}
