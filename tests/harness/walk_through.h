@@ -2,8 +2,9 @@
 // presses: "a" pauses, and the picture holds, of the figure's colours alone,
 // mostly white; spaces step the ball clear of the window's edges, where the
 // border and the trace are checked; one more space moves the ball one step
-// along the curve, still clear of the edges, and draws one frame; "a" resumes, and the animation
-// keeps running; "q" ends the program with the status it is expected to.
+// along the curve, still clear of the edges, and draws one frame; "a"
+// resumes, and the animation keeps running; "q" ends the program with the
+// status it is expected to.
 #pragma once
 
 #include <functional>
