@@ -115,6 +115,9 @@ namespace {
 // abstract namespace, as X servers on Linux listen on both.
 bool listening(const std::string& path, bool abstract) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) {
+    throw std::runtime_error("cannot make a socket");
+  }
   const SocketAddress address(path, abstract);
   const bool answered = connect(probe, address.get(), address.length) == 0;
   close(probe);
