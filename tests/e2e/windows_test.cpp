@@ -47,7 +47,7 @@ class WindowsTest : public testing::Test {
   // the prefix's device and inode, inside a folder of its own, and leaves
   // them when it ends: only this prefix's are removed.
   static void removeServerFolder() {
-    struct stat prefix {};
+    struct stat prefix = {};
     if (stat((wineRoot() / "prefix").c_str(), &prefix) != 0) {
       return;
     }

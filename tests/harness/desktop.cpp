@@ -372,8 +372,8 @@ void Desktop::attachToXwayland() {
   // Should the compositor die (or a watchdog end it), requests to its X
   // server fail, and the test goes on to fail and clean up, rather than
   // exit on the spot as Xlib would.
-  XSetIOErrorExitHandler(
-      client_, [](Display*, void*) {}, nullptr);
+  const auto carryOn = [](Display*, void*) {};
+  XSetIOErrorExitHandler(client_, carryOn, nullptr);
   waitForWindowManager(client_);
   // The compositor's output is the only window on the Xvfb.
   if (!waitUntil([&] { return (outputWindow_ = firstViewableTopLevel(server_.display())) != 0; },

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: private_display COMMAND [ARGUMENT...]\n");
     return 125;
   }
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = remember;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: the wait below returns to pass the signal on.
