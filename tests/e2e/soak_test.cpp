@@ -155,7 +155,9 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
 
-    // Spaces while paused and while running each draw a frame.
+    // Spaces while paused and while running each draw a frame: paused, the
+    // ten spaces' frames are all there are; running, the animation's own
+    // frames come on top of them, so ten is the least there can be.
     for (int state = 0; state < 2; ++state) {
       const bool running = animating();
       const size_t before = framesSoFar();
@@ -163,7 +165,9 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
         tapKey(display(), stepKey);
       }
       sleepFor(Millis(300));
-      if (!running) {
+      if (running) {
+        EXPECT_GE(framesSoFar(), before + 10) << "spaces while running, round " << rounds;
+      } else {
         EXPECT_EQ(framesSoFar(), before + 10) << "spaces while paused, round " << rounds;
       }
       tapKey(display(), pauseKey);

@@ -1,13 +1,18 @@
 // The tools the scripts and the browser tests use: the picture checks on a
 // PPM file, against pictures of the real program and damaged copies of
-// them; and the private Xvfb a command runs on.
+// them; the private Xvfb a command runs on; and the frame the pictures of
+// the figure are drawn from.
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <numeric>
+#include <sstream>
 
+#include "harness/expected.h"
 #include "harness/frame_log.h"
 #include "harness/picture.h"
 #include "harness/program_under_test.h"
@@ -116,6 +121,74 @@ TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   EXPECT_TRUE(owner == 0 || processExists(owner)) << "the lock of :" << number << " was left";
   EXPECT_EQ(runTool({PRIVATE_DISPLAY, "sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
   EXPECT_EQ(runTool({PRIVATE_DISPLAY}).status, 125);
+}
+
+// figure_frame's lines by their first word, each the numbers after it.
+std::map<std::string, std::vector<std::vector<double>>> figureFrameLines(const std::string& text) {
+  std::map<std::string, std::vector<std::vector<double>>> lines;
+  std::istringstream input(text);
+  std::string line;
+  while (std::getline(input, line)) {
+    std::istringstream words(line);
+    std::string label;
+    words >> label;
+    std::vector<double> numbers;
+    for (double number = 0; words >> number;) {
+      numbers.push_back(number);
+    }
+    lines[label].push_back(numbers);
+  }
+  return lines;
+}
+
+TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
+  const double phase = 1.0;
+  const int curvePoints = 12;
+  const ToolRun run = runTool({FIGURE_FRAME, "1.0", std::to_string(curvePoints)});
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto lines = figureFrameLines(run.output);
+
+  const double w = expected::halfWidth;
+  const double h = expected::halfHeight;
+  const std::vector<std::vector<double>> corners = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+  EXPECT_EQ(lines["border"], corners);
+
+  // The samples by repeated addition, as a frame takes them, agree with the
+  // curve at the sample's parameter to well under a pixel's worth.
+  const auto& trace = lines["trace"];
+  ASSERT_EQ(trace.size(), size_t(expected::traceSamples)) << run.output;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const double s = phase + double(i) * expected::phaseStep;
+    ASSERT_EQ(trace[i].size(), 2u) << "sample " << i;
+    EXPECT_NEAR(trace[i][0], expected::curveX(s), 1e-9) << "sample " << i;
+    EXPECT_NEAR(trace[i][1], expected::curveY(s), 1e-9) << "sample " << i;
+  }
+  ASSERT_EQ(lines["ball"].size(), 1u) << run.output;
+  const std::vector<double> ball = {trace.back()[0], trace.back()[1], expected::ballRadius};
+  EXPECT_EQ(lines["ball"][0], ball);
+
+  // The whole figure over one period, which closes it.
+  const double period = 2 * std::acos(-1.0) / std::gcd(expected::frequencyX, expected::frequencyY);
+  ASSERT_EQ(lines["period"].size(), 1u) << run.output;
+  EXPECT_NEAR(lines["period"][0][0], period, 1e-12);
+  const auto& curve = lines["curve"];
+  ASSERT_EQ(curve.size(), size_t(curvePoints + 1)) << run.output;
+  for (size_t i = 0; i < curve.size(); ++i) {
+    const double s = period * double(i) / curvePoints;
+    EXPECT_NEAR(curve[i][0], expected::curveX(s), 1e-9) << "point " << i;
+    EXPECT_NEAR(curve[i][1], expected::curveY(s), 1e-9) << "point " << i;
+  }
+  EXPECT_NEAR(curve.front()[0], curve.back()[0], 1e-9);
+  EXPECT_NEAR(curve.front()[1], curve.back()[1], 1e-9);
+
+  const std::vector<std::vector<double>> step = {{expected::phaseStep}};
+  EXPECT_EQ(lines["step"], step);
+  const std::vector<std::vector<double>> shape = {
+      {double(expected::radiusX), double(expected::frequencyX), double(expected::radiusY),
+       double(expected::frequencyY)}};
+  EXPECT_EQ(lines["shape"], shape);
+
+  EXPECT_EQ(runTool({FIGURE_FRAME}).status, 2);
 }
 
 }  // namespace
