@@ -11,23 +11,35 @@ step() {
 # only if it fails. With --progress PROGRAM, the output also goes through the
 # awk PROGRAM as it comes, which prints how far the command is.
 quietly() {
-  local progress="" log status=0
+  local progress="" status=0 scratch_write scratch_read
   if [ "${1:-}" = --progress ]; then
     progress=$2
     shift 2
   fi
-  log=$(mktemp)
+  open_scratch
   if [ -n "$progress" ]; then
-    "$@" 2>&1 | tee "$log" | awk "$progress" || status=$?
+    "$@" 2>&1 | tee "/dev/fd/$scratch_write" | awk "$progress" || status=$?
   else
-    "$@" >"$log" 2>&1 || status=$?
+    "$@" >&"$scratch_write" 2>&1 || status=$?
   fi
   if [ "$status" -ne 0 ]; then
-    cat "$log" >&2
+    cat <&"$scratch_read" >&2
     echo "$(basename "$0"): failed with status $status: $*" >&2
   fi
-  rm -f "$log"
+  exec {scratch_write}>&- {scratch_read}<&-
   return "$status"
+}
+
+# A scratch file that leaves nothing behind, however the script ends: it is
+# opened and its name removed at once. Sets scratch_write and scratch_read to
+# a descriptor that writes it and one that reads it from the start; the
+# caller closes both.
+open_scratch() {
+  local path
+  path=$(mktemp)
+  # shellcheck disable=SC2094 # two descriptors of one file, on purpose
+  exec {scratch_write}>"$path" {scratch_read}<"$path"
+  rm -f "$path"
 }
 
 # Handlers run when the script exits, the last added first, each whatever the

@@ -9,20 +9,34 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "harness/desktops/driver.h"
 #include "harness/expected.h"
 
 namespace {
 
-// The account that runs sway, which refuses to run as root.
-const passwd& unprivilegedUser() {
-  const passwd* user = getpwnam("nobody");
-  if (user == nullptr) {
-    throw std::runtime_error("no user nobody to run sway as");
+// An account, copied out of the C library's buffer, which the next look-up
+// reuses.
+struct Account {
+  uid_t uid;
+  gid_t gid;
+  std::string name;
+};
+
+Account account(const passwd* entry, const std::string& which) {
+  if (entry == nullptr) {
+    throw std::runtime_error("no account for " + which);
   }
-  return *user;
+  return {entry->pw_uid, entry->pw_gid, entry->pw_name};
 }
+
+Account testsUser() { return account(getpwuid(getuid()), "the tests' user"); }
+
+// The account that runs sway: the tests' own, but for root, which sway
+// refuses to run as; then nobody.
+Account swayUser() { return getuid() == 0 ? account(getpwnam("nobody"), "nobody") : testsUser(); }
 
 // sway's criteria for the program's window: its title, a regular expression
 // whose dots match the title's own.
@@ -64,8 +78,10 @@ class Sway : public Desktop {
                        std::to_string(outputHeight) +
                        " position 0 0\n"
                        "xwayland enable\n"
-                       // Its X server admits only sway's own user otherwise.
-                       "exec xhost +si:localuser:root\n";
+                       // Its X server admits only sway's own user otherwise,
+                       // which is not the tests' when they run as root.
+                       "exec xhost +si:localuser:" +
+                       testsUser().name + "\n";
     if (floating_) {
       text += "for_window " + programWindow() + " floating enable\n";
     }
@@ -73,15 +89,17 @@ class Sway : public Desktop {
   }
 
   void launch() {
-    // sway refuses to run as root: it runs as an unprivileged user, in
-    // folders of that user's.
-    const passwd& user = unprivilegedUser();
-    chmod(folder().c_str(), 0711);
+    const Account user = swayUser();
     const std::string config = runtime() + "/config";
     std::ofstream(config) << configuration();
-    for (const std::string& path : {runtime(), config}) {
-      if (chown(path.c_str(), user.pw_uid, user.pw_gid) != 0) {
-        throw std::runtime_error("cannot give " + path + " to " + user.pw_name);
+    if (user.uid != getuid()) {
+      // Another user's sway reaches its folders through the tests' own, and
+      // owns them.
+      chmod(folder().c_str(), 0711);
+      for (const std::string& path : {runtime(), config}) {
+        if (chown(path.c_str(), user.uid, user.gid) != 0) {
+          throw std::runtime_error("cannot give " + path + " to " + user.name);
+        }
       }
     }
     Environment environment = baseEnvironment();
@@ -92,10 +110,12 @@ class Sway : public Desktop {
     environment["WLR_RENDERER"] = "pixman";
     environment["WLR_LIBINPUT_NO_DEVICES"] = "1";
     const DisplayMutex choosing;
-    setCompositor(
-        start({"setpriv", "--reuid=" + std::to_string(user.pw_uid),
-               "--regid=" + std::to_string(user.pw_gid), "--clear-groups", "sway", "-c", config},
-              environment));
+    std::vector<std::string> command = {"sway", "-c", config};
+    if (user.uid != getuid()) {
+      command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(user.uid),
+                                       "--regid=" + std::to_string(user.gid), "--clear-groups"});
+    }
+    setCompositor(start(command, environment));
     takeLockedDisplay("sway");
     // It picks its own socket; the socket's lock file shares its prefix.
     for (const auto& entry : std::filesystem::directory_iterator(runtime())) {
