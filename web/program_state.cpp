@@ -8,10 +8,6 @@ double quorvaneFramePauseMillis();
 int quorvaneAnimating();
 }
 
-double quorvaneFramePauseMillis() {
-  return frameDelay * 1000.0;
-}
+double quorvaneFramePauseMillis() { return frameDelay * 1000.0; }
 
-int quorvaneAnimating() {
-  return animating != 0 ? 1 : 0;
-}
+int quorvaneAnimating() { return animating != 0 ? 1 : 0; }

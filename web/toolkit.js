@@ -22,7 +22,7 @@
  *   stays on the page.
  */
 mergeInto(LibraryManager.library, {
-  $QuorvanePage__deps: ['$GLUT', '$handleException', '$Asyncify'],
+  $QuorvanePage__deps: ['$GLUT', '$handleException', '$Asyncify', '$dynCall'],
   $QuorvanePage: {
     // Its messages call the idle handler, each in a task of its own, so that
     // input is taken between calls.
@@ -76,11 +76,11 @@ mergeInto(LibraryManager.library, {
       QuorvanePage.y = data.y;
       QuorvanePage.call(function() {
         if (data.type === 'key' && GLUT.keyboardFunc) {
-          {{{ makeDynCall('viii', 'GLUT.keyboardFunc') }}}(data.key, data.x, data.y);
+          dynCall('viii', GLUT.keyboardFunc, [data.key, data.x, data.y]);
         } else if (data.type === 'button' && GLUT.mouseFunc) {
-          {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(data.button, data.up ? 1 : 0, data.x, data.y);
+          dynCall('viiii', GLUT.mouseFunc, [data.button, data.up ? 1 : 0, data.x, data.y]);
         } else if (data.type === 'drag' && GLUT.motionFunc) {
-          {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(data.x, data.y);
+          dynCall('vii', GLUT.motionFunc, [data.x, data.y]);
         }
       });
       QuorvanePage.tellPause();
@@ -101,7 +101,7 @@ mergeInto(LibraryManager.library, {
       if (ABORT || !GLUT.idleFunc) return;
       QuorvanePage.swapped = false;
       QuorvanePage.idleSince = performance.now();
-      QuorvanePage.call(function() { {{{ makeDynCall('v', 'GLUT.idleFunc') }}}(); });
+      QuorvanePage.call(function() { dynCall('v', GLUT.idleFunc); });
       // Asleep, the handler returns later, from its wake-up.
       if (!QuorvanePage.asleep) QuorvanePage.idleReturned();
     },
@@ -209,13 +209,13 @@ mergeInto(LibraryManager.library, {
   // The first frame is the display handler's, as for a window first shown;
   // every later one the idle handler's. Asked to start paused, the program
   // gets its pause key after the first frame, as if it had been pressed.
-  glutMainLoop__deps: ['$QuorvanePage'],
+  glutMainLoop__deps: ['$QuorvanePage', '$dynCall'],
   glutMainLoop: function() {
     onmessage = QuorvanePage.onMessage;
     QuorvanePage.loop = new MessageChannel();
     QuorvanePage.loop.port1.onmessage = QuorvanePage.onIdle;
     QuorvanePage.call(function() {
-      if (GLUT.displayFunc) {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+      if (GLUT.displayFunc) dynCall('v', GLUT.displayFunc);
     });
     if (Module['startPaused']) {
       QuorvanePage.onMessage({ data: { type: 'key', key: 'a'.charCodeAt(0), x: 0, y: 0 } });
