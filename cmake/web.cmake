@@ -19,7 +19,7 @@ target_link_options(quorvane_toolkit INTERFACE
     # the sleep and taken up again after it (web/toolkit.js).
     -sASYNCIFY=1
     -sASYNCIFY_IMPORTS=glutSwapBuffers
-    "-sEXPORTED_FUNCTIONS=_main,_quorvaneFramePauseMillis,_quorvaneAnimating"
+    "-sEXPORTED_FUNCTIONS=_main,_quorvaneFramePauseMillis,_quorvaneAnimating,_quorvaneRunIdle"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/worker.js"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
     -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth)

@@ -101,7 +101,7 @@ mergeInto(LibraryManager.library, {
       if (ABORT || !GLUT.idleFunc) return;
       QuorvanePage.swapped = false;
       QuorvanePage.idleSince = performance.now();
-      QuorvanePage.call(function() { dynCall('v', GLUT.idleFunc); });
+      QuorvanePage.call(function() { _quorvaneRunIdle(GLUT.idleFunc); });
       // Asleep, the handler returns later, from its wake-up.
       if (!QuorvanePage.asleep) QuorvanePage.idleReturned();
     },

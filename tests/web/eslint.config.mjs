@@ -32,7 +32,7 @@ export default [
         Module: 'readonly', ABORT: 'readonly', GLUT: 'writable', GL: 'readonly', Browser: 'writable',
         Asyncify: 'readonly', QuorvanePage: 'readonly', UTF8ToString: 'readonly',
         handleException: 'readonly', _quorvaneFramePauseMillis: 'readonly',
-        _quorvaneAnimating: 'readonly',
+        _quorvaneAnimating: 'readonly', _quorvaneRunIdle: 'readonly',
       },
     },
     // The library's functions take the arguments the toolkit's interface

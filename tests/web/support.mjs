@@ -114,7 +114,7 @@ export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs
     return {
       browser,
       close: async () => {
-        await browser.close().catch(() => {});
+        await within(10000, `${setup.name} to close`, browser.close()).catch(() => {});
         if (pid) endGroup(pid);
       },
     };
