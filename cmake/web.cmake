@@ -14,6 +14,12 @@ target_link_options(quorvane_toolkit INTERFACE
     # So that exit() ends the runtime rather than only throwing.
     -sEXIT_RUNTIME=1
     -sENVIRONMENT=worker
+    # The toolkit sleeps through most of the pause between animated frames,
+    # inside the idle handler's call: the program's stack is put aside for
+    # the sleep and taken up again after it (web/toolkit.js).
+    -sASYNCIFY=1
+    -sASYNCIFY_IMPORTS=glutSwapBuffers
+    "-sEXPORTED_FUNCTIONS=_main,_quorvaneFramePauseMillis,_quorvaneAnimating,_quorvaneRunIdle"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/worker.js"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
     -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth)
@@ -21,7 +27,7 @@ set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS
              ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/worker.js)
 
 target_sources(quorvane PRIVATE web/toolkit_gaps.cpp web/sphere.cpp web/wide_lines.cpp
-               web/line_quads.cpp)
+               web/line_quads.cpp web/program_state.cpp)
 target_link_libraries(quorvane PRIVATE quorvane_build_flags)
 set(QUORVANE_SITE_DIR ${PROJECT_BINARY_DIR}/site CACHE PATH "Where the page is built")
 set_target_properties(quorvane PROPERTIES OUTPUT_NAME index SUFFIX .js

@@ -11,7 +11,6 @@
   // What each button does is what its key does.
   var keys = { step: ' ', pause: 'a', quit: 'q' };
   var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  var paused = false;
   // Input goes to the program only while it runs: from its first frame on,
   // until it ends.
   var running = false;
@@ -40,7 +39,7 @@
   var screen = canvas.getContext('bitmaprenderer');
   statusLine.textContent = 'Loading the figure…';
   worker = new Worker('index.js');
-  worker.postMessage({ startPaused: reducedMotion });
+  worker.postMessage({ type: 'start', paused: reducedMotion });
 
   // Where the pointer is, in the window's pixels, however large the canvas shows.
   function where(event) {
@@ -53,47 +52,54 @@
   var last = { x: 0, y: 0 };
   function send(key) {
     if (!running) return;
-    worker.postMessage({ key: key.charCodeAt(0), x: last.x, y: last.y });
-    if (key === keys.pause) {
-      paused = !paused;
-      buttons.pause.setAttribute('aria-pressed', String(paused));
-      say(paused ? 'Paused.' : 'Running.');
-    } else if (key === keys.step) {
-      say('One step.');
-    }
+    worker.postMessage({ type: 'key', key: key.charCodeAt(0), x: last.x, y: last.y });
+    if (key === keys.step) say('One step.');
   }
 
-  worker.onmessage = function(event) {
-    var data = event.data;
-    if (data.frame) {
+  // Whether the program is paused is the program's to say (web/worker.js).
+  function showPause(paused) {
+    buttons.pause.setAttribute('aria-pressed', String(paused));
+  }
+
+  var onMessage = {
+    frame: function(data) {
       screen.transferFromImageBitmap(data.frame);
-    } else if (data.title) {
+    },
+    window: function(data) {
       document.title = data.title;
       canvas.width = data.width;
       canvas.height = data.height;
-    } else if (data.ready) {
+    },
+    ready: function(data) {
       running = true;
       Object.keys(buttons).forEach(function(name) { buttons[name].disabled = false; });
-      if (reducedMotion) {
-        paused = true;
-        buttons.pause.setAttribute('aria-pressed', 'true');
-        say('Paused, as this device asks for less motion. Press Pause or a to start it; ' +
-            'Step or space draws one frame.');
-      } else {
-        say('Running.');
-      }
+      showPause(data.paused);
+      // It starts paused only when asked to for less motion.
+      say(data.paused ? 'Paused, as this device asks for less motion. Press Pause or a to ' +
+                        'start it; Step or space draws one frame.' : 'Running.');
       canvas.focus();
-    } else if (data.ended !== undefined) {
-      stop('Quorvane ended with status ' + data.ended + '.');
-    } else if (data.noWebGL) {
+    },
+    paused: function(data) {
+      showPause(data.paused);
+      say(data.paused ? 'Paused.' : 'Running.');
+    },
+    ended: function(data) {
+      stop('Quorvane ended with status ' + data.status + '.');
+    },
+    noWebGL: function() {
       stop('This browser cannot show the figure: WebGL, which it is drawn with, is turned off ' +
            'or not available here.');
-    } else if (data.contextLost) {
+    },
+    contextLost: function() {
       stop('The browser took the figure\'s drawing away (WebGL context lost). Reload the page ' +
            'to start again.');
-    } else if (data.failed) {
+    },
+    failed: function() {
       fail();
-    }
+    },
+  };
+  worker.onmessage = function(event) {
+    onMessage[event.data.type](event.data);
   };
   worker.onerror = function(event) {
     event.preventDefault();
@@ -123,7 +129,7 @@
   function pointer(event, up) {
     if (!running) return;
     last = where(event);
-    worker.postMessage({ button: event.button, up: up, x: last.x, y: last.y });
+    worker.postMessage({ type: 'button', button: event.button, up: up, x: last.x, y: last.y });
   }
   canvas.addEventListener('mousedown', function(event) {
     canvas.focus();
@@ -135,7 +141,7 @@
     if (event.target === canvas) last = where(event);
     if (dragging && running) {
       last = where(event);
-      worker.postMessage({ drag: true, x: last.x, y: last.y });
+      worker.postMessage({ type: 'drag', x: last.x, y: last.y });
     }
   });
   window.addEventListener('mouseup', function(event) {

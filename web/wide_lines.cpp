@@ -8,6 +8,8 @@
 #include "web/line_quads.h"
 #include "web/toolkit_gaps.h"
 
+// The names the linker's --wrap gives the wrapped functions and the wrappers.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" {
 void __real_glBegin(GLenum mode);
 void __real_glEnd();
@@ -16,6 +18,7 @@ void __wrap_glBegin(GLenum mode);
 void __wrap_glEnd();
 void __wrap_glLineWidth(GLfloat width);
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 
 namespace {
 

@@ -2,15 +2,21 @@
 // on ANGLE over Mesa's llvmpipe, and Firefox on llvmpipe. Keys and the
 // pointer come through each browser's own input, as a user's do.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { after, afterEach, before, beforeEach, describe, test as nodeTest } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { KnownDevices } from 'puppeteer-core';
 import { AxePuppeteer } from '@axe-core/puppeteer';
 import {
   checkPicture, countingFrames, desktopPicture, expected, framesDrawn, launchBrowser, openPage,
-  press, privateFolder, screenshot, serveSite, settledFrames, setups, statusSays, timerDelay, title,
-  windowSize,
+  press, privateFolder, screenshot, serveSite, settledFrames, setup as setupNamed, setups, statusSays,
+  timerDelay, title, windowSize,
 } from './support.mjs';
+
+// Each case fails after two minutes rather than hanging; the longest takes
+// about ten seconds.
+const test = (name, body) => nodeTest(name, { timeout: 120000 }, body);
+const chromium = setupNamed('Chromium on SwiftShader');
+const firefox = setupNamed('Firefox on llvmpipe');
 
 let site;
 let folder;
@@ -55,11 +61,13 @@ for (const setup of setups) {
 
     // Pauses the animation and steps it until the whole ball is clear of the
     // edges, where it can be measured; the count of frames drawn and the picture.
+    // The ball crosses an edge in a few dozen frames at most.
     async function pauseClearOfEdges() {
       await press(page, 'a');
       let frames = await settledFrames(page);
       let picture = await screenshot(page);
-      while (faults(picture, ['ball']) !== '') {
+      for (let steps = 0; faults(picture, ['ball']) !== ''; steps++) {
+        assert.ok(steps < 100, `the ball was not clear of the edges after ${steps} steps`);
         await press(page, ' ');
         frames = await settledFrames(page);
         picture = await screenshot(page);
@@ -266,7 +274,7 @@ for (const setup of setups) {
 describe('Chromium on SwiftShader, as other users have it', () => {
   let page;
   let errors;
-  const browser = browserForSuite(setups[0], () => ({ page, errors }));
+  const browser = browserForSuite(chromium, () => ({ page, errors }));
 
   // The picture scaled and smoothed, as it is on a phone, where the picture
   // checks' exact colours do not hold: the edges that are not mostly red,
@@ -332,6 +340,28 @@ describe('Chromium on SwiftShader, as other users have it', () => {
     });
   }
 
+  // The suite's own waits: each ends in the time it is given, saying what it
+  // waited for, so that a page that stops drawing fails a case, not the run.
+  test('a wait for a frame that never comes fails in the time given, saying what it waited for',
+       async () => {
+    const broken = await serveSite(0, { before: countingFrames, without: ['index.wasm'] });
+    try {
+      errors = [];
+      const started = performance.now();
+      await assert.rejects(openPage(browser(), broken.url, {
+        firstFrame: 2000, before: (opened) => { page = opened; } }),
+      { message: 'waited 2 s for the page\'s first frame and its buttons to work' });
+      assert.ok(performance.now() - started < 10000, 'the wait went on past its time');
+    } finally {
+      await broken.close();
+    }
+  });
+
+  test('a wait for the frames to stop while it animates fails in the time given, saying so', async () => {
+    ({ page, errors } = await openPage(browser(), site.url));
+    await assert.rejects(settledFrames(page, 1000), /^Error: waited 1 s for the frames to stop; \d+ drawn, and still drawing$/);
+  });
+
   test('says in plain words that the program could not be loaded', async () => {
     const broken = await serveSite(0, { before: countingFrames, without: ['index.wasm'] });
     try {
@@ -358,11 +388,11 @@ describe('Chromium on SwiftShader, as other users have it', () => {
 // Without WebGL, in each browser, the page says so rather than failing.
 // Chromium keeps WebGL in workers when told to disable it (--disable-webgl,
 // --disable-3d-apis); with neither a GPU nor its software renderer, it has none.
-const chromiumWithoutRenderer = { ...setups[0], launch: { ...setups[0].launch, args: [] } };
+const chromiumWithoutRenderer = { ...chromium, launch: { ...chromium.launch, args: [] } };
 for (const { name, setup, options } of [
   { name: 'Chromium', setup: chromiumWithoutRenderer,
     options: { args: ['--disable-gpu', '--disable-software-rasterizer'] } },
-  { name: 'Firefox', setup: setups[2], options: { prefs: { 'webgl.disabled': true } } },
+  { name: 'Firefox', setup: firefox, options: { prefs: { 'webgl.disabled': true } } },
 ]) {
   test(`${name} without WebGL: the page says so in plain words`, async () => {
     const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
@@ -382,9 +412,9 @@ for (const { name, setup, options } of [
 // Asked for less motion, in each browser: by the media feature puppeteer
 // emulates in Chromium, by the setting that stands for the system's in Firefox.
 for (const { name, setup, options, before: beforeOpening } of [
-  { name: 'Chromium', setup: setups[0], options: {},
+  { name: 'Chromium', setup: chromium, options: {},
     before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
-  { name: 'Firefox', setup: setups[2], options: { prefs: { 'ui.prefersReducedMotion': 1 } } },
+  { name: 'Firefox', setup: firefox, options: { prefs: { 'ui.prefersReducedMotion': 1 } } },
 ]) {
   test(`${name} asked for less motion: draws the first frame and waits, saying how to start it`,
        async () => {

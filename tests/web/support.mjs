@@ -36,6 +36,20 @@ export function privateFolder() {
   return { folder, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
 }
 
+// Waits for `promise` at most `ms` ms; past that, fails saying what it
+// waited for.
+export async function within(ms, what, promise) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${ms / 1000} s for ${what}`)), ms);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // Whatever is left of a browser's process group.
 function endGroup(pid) {
   try {
@@ -45,7 +59,7 @@ function endGroup(pid) {
   }
 }
 
-// How each browser is started for a given renderer.
+// How each browser is started for a given renderer; setup(name) picks one.
 export const setups = [
   {
     name: 'Chromium on SwiftShader',
@@ -70,6 +84,16 @@ export const setups = [
     launch: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true },
   },
 ];
+export function setup(name) {
+  const found = setups.find((candidate) => candidate.name === name);
+  if (!found) throw new Error(`no browser setup named "${name}"`);
+  return found;
+}
+
+// What a single call to a browser may take before it fails, in ms: well
+// within a test case's time-out, so that a browser that stops answering
+// fails the case that asked rather than the suite.
+const callTimeout = 30000;
 
 // Besides the setup's own: `args` for Chromium, `prefs` for Firefox.
 export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs }) {
@@ -84,12 +108,13 @@ export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs
   process.env.TMPDIR = folder;
   try {
     const browser = await puppeteer.launch({ ...setup.launch, args, env, extraPrefsFirefox: prefs,
-                                             defaultViewport: { width: 800, height: 700 } });
+                                             defaultViewport: { width: 800, height: 700 },
+                                             timeout: callTimeout, protocolTimeout: callTimeout });
     const pid = browser.process()?.pid;
     return {
       browser,
       close: async () => {
-        await browser.close().catch(() => {});
+        await within(10000, `${setup.name} to close`, browser.close()).catch(() => {});
         if (pid) endGroup(pid);
       },
     };
@@ -125,8 +150,8 @@ export const countingFrames = { 'index.js': `(${countFrames})();\n` };
 
 // Opens the page of a site served with countingFrames; the page collects
 // the frames in window.quorvaneFrames, and page errors and console errors
-// are collected here. Unless told not to, waits for the first frame and for
-// the program to take input.
+// are collected here. Unless told not to (firstFrame false), waits for the
+// first frame and for the program to take input: 30 s, or firstFrame ms.
 export async function openPage(browser, url, { firstFrame = true, before } = {}) {
   const page = await browser.newPage();
   const errors = [];
@@ -144,8 +169,10 @@ export async function openPage(browser, url, { firstFrame = true, before } = {})
   if (before) await before(page);
   await page.goto(url);
   if (firstFrame) {
-    await page.waitForFunction(() => window.quorvaneFrames.length > 0 &&
-                               !document.getElementById('step').disabled, { timeout: 30000 });
+    const timeout = firstFrame === true ? 30000 : firstFrame;
+    await within(timeout, 'the page\'s first frame and its buttons to work',
+                 page.waitForFunction(() => window.quorvaneFrames.length > 0 &&
+                                      !document.getElementById('step').disabled, { timeout: 0 }));
   }
   return { page, errors };
 }
@@ -157,7 +184,7 @@ export async function openPage(browser, url, { firstFrame = true, before } = {})
 // and from a task of its own, so that none is nested in another (browsers
 // hold nested ones back to 4 ms).
 export async function timerDelay(page, count = 41) {
-  const delays = await page.evaluate((count) => new Promise((resolve) => {
+  const delays = await within(10000, `${count} timers on the page's main thread`, page.evaluate((count) => new Promise((resolve) => {
     const source = `let left = ${count};
       const ask = () => {
         postMessage(performance.timeOrigin + performance.now());
@@ -172,7 +199,7 @@ export async function timerDelay(page, count = 41) {
       asker.terminate();
       resolve(delays);
     }, 0);
-  }), count);
+  }), count));
   return delays.sort((a, b) => a - b)[Math.floor(count / 2)];
 }
 
@@ -185,15 +212,18 @@ export async function statusSays(page, words, timeout = 5000) {
 
 export const framesDrawn = (page) => page.evaluate(() => window.quorvaneFrames.length);
 
-// The frame count once it has held still for a while longer than a frame.
-export async function settledFrames(page) {
+// The frame count once it has held still for a while longer than a frame;
+// it fails if the frames have not stopped within `timeout` ms.
+export async function settledFrames(page, timeout = 10000) {
+  const start = performance.now();
   let count = await framesDrawn(page);
-  for (;;) {
+  while (performance.now() - start < timeout) {
     await sleep(150);
     const now = await framesDrawn(page);
     if (now === count) return count;
     count = now;
   }
+  throw new Error(`waited ${timeout / 1000} s for the frames to stop; ${count} drawn, and still drawing`);
 }
 
 export async function press(page, key) {
@@ -201,7 +231,8 @@ export async function press(page, key) {
   // A round trip through the page's rendering, so that the page has passed
   // the key on; the frame it may draw comes from the worker after that, and
   // settledFrames waits for it.
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  await within(5000, `the page to take the key ${JSON.stringify(key)}`,
+               page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve()))));
 }
 
 // The canvas as shown, as a picture of 0xRRGGBB pixels.
@@ -240,8 +271,12 @@ function writePpm(picture, file) {
 // The desktop program's picture after the given number of frames.
 export function desktopPicture(frames, folder) {
   const file = path.join(folder, `desktop-${frames}.ppm`);
-  execFileSync(desktopFrame, [String(frames), file], { stdio: ['ignore', 'ignore', 'inherit'],
-                                                       timeout: 120000 });
+  try {
+    execFileSync(desktopFrame, [String(frames), file], { stdio: ['ignore', 'ignore', 'inherit'],
+                                                         timeout: 120000 });
+  } catch (error) {
+    throw new Error(`the desktop program's picture at frame ${frames}: ${error.message}`);
+  }
   const picture = readPpm(file);
   fs.rmSync(file);
   return picture;
