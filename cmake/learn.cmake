@@ -38,3 +38,19 @@ configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.js ${QUORVANE_SITE_DIR}/lea
 install(FILES ${QUORVANE_SITE_DIR}/learn.html ${QUORVANE_SITE_DIR}/learn.js
               ${QUORVANE_SITE_DIR}/learn-code.js ${QUORVANE_SITE_DIR}/learn-figure.js
               ${QUORVANE_SITE_DIR}/learn-figure.wasm DESTINATION .)
+
+# how-it-works as a page beside it, with the pictures it shows.
+set(QUORVANE_DOC_PICTURES view-box.svg figure-samples.svg animation.gif)
+foreach(picture IN LISTS QUORVANE_DOC_PICTURES)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${picture} ${QUORVANE_SITE_DIR}/${picture} COPYONLY)
+endforeach()
+find_program(QUORVANE_CMARK cmark-gfm REQUIRED)
+add_custom_command(
+    OUTPUT ${QUORVANE_SITE_DIR}/how-it-works.html
+    COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/learn/doc-page.mjs
+            ${PROJECT_SOURCE_DIR}/docs/how-it-works.md ${QUORVANE_SITE_DIR}/how-it-works.html
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/learn/doc-page.mjs ${PROJECT_SOURCE_DIR}/docs/how-it-works.md
+    COMMENT "Making how-it-works a page of the site")
+add_custom_target(quorvane_learn_doc ALL DEPENDS ${QUORVANE_SITE_DIR}/how-it-works.html)
+list(TRANSFORM QUORVANE_DOC_PICTURES PREPEND ${QUORVANE_SITE_DIR}/)
+install(FILES ${QUORVANE_SITE_DIR}/how-it-works.html ${QUORVANE_DOC_PICTURES} DESTINATION .)
