@@ -167,6 +167,9 @@
       heading.style.fontSize = '1rem';
       heading.style.margin = '8px 0 2px';
       var pre = document.createElement('pre');
+      // Focusable, so that a listing wider than its column scrolls by keyboard.
+      pre.tabIndex = 0;
+      pre.setAttribute('aria-label', name + ', from ' + listing.file);
       var inner = document.createElement('code');
       listing.lines.forEach(function(text, i) {
         var line = document.createElement('span');
@@ -231,18 +234,18 @@
     var s = frame.phase;
     var trace = frame.vertices.subarray(8);
     for (var i = 0; i < trace.length / 2; i++) {
-      var direct = frame.phase + i * shape.phaseStep;
+      var direct = frame.phase + i * frame.step;
       samples.push({ s: s, direct: direct, x: trace[2 * i], y: trace[2 * i + 1] });
-      s += shape.phaseStep;
+      s += frame.step;
     }
     // The ball's s: the running parameter less one step, as drawTrace takes it.
-    return { samples: samples, ballS: s - shape.phaseStep };
+    return { samples: samples, ballS: s - frame.step };
   }
 
   var pending = false;
   function showNumbers() {
     pending = false;
-    if (!latest) return;
+    if (!latest || !program) return;
     var frame = latest;
     var worked = samplesOf(frame);
     var samples = worked.samples;
@@ -260,7 +263,7 @@
     });
     $('frame-words').textContent = 'Frame ' + frame.frame + ': phase ' + full(frame.phase) +
       ', ' + samples.length + ' samples, from s = phase by ' + samples.length + ' additions of ' +
-      shape.phaseStep + '.';
+      frame.step + '.';
     var ball = pipeline(frame.ball[0], frame.ball[1]);
     var last = samples[samples.length - 1];
     var apart = ulpsApart(worked.ballS, last.s);
@@ -283,7 +286,7 @@
   function showMark() {
     while (marks.firstChild) marks.removeChild(marks.firstChild);
     rows.forEach(function(r, i) { r.row.classList.toggle('marked', i === marked); });
-    if (!latest || marked === null) return;
+    if (!latest || !program || marked === null) return;
     var worked = samplesOf(latest);
     var x, y, words;
     if (marked === 'ball') {
@@ -410,8 +413,7 @@
   var address = parseAddress();
   var startAt = address.found.frame;
   statusLine.textContent = 'Loading the figure…';
-  worker = new Worker('learn-figure.js');
-  worker.postMessage({ type: 'start', paused: reducedMotion || startAt !== undefined });
+  worker = new Worker('learn-figure.js' + (reducedMotion || startAt !== undefined ? '#paused' : ''));
 
   function setRunning(now) {
     running = now;
@@ -465,6 +467,7 @@
         worker.postMessage({ type: 'goto', frame: startAt });
       }
       markCode();
+      showNumbers();
       if (address.ignored.length) {
         $('message').textContent = 'Ignored in the address: ' + address.ignored.join('; ') +
           '. The page opened at the program\'s values for ' + (address.ignored.length === 1 ? 'it' : 'them') + '.';

@@ -1,14 +1,13 @@
 // The start of the learner's worker (before the figure's runtime): the figure
 // draws to a canvas of the worker's own, and the page steers it with
-// messages of one shape, { type, ... }:
-//   start {paused}      begin, running or paused
+// messages of one shape, { type, ... }, once it is ready:
 //   step                the space key: one frame
 //   pause               the "a" key: pause or resume
 //   goto {frame}        frame n, from a phase of 0 by n additions
 //   shape {freqX, freqY, phaseStep, traceSamples}
 //                       new values, and the frame shown drawn again with them
 // and is told: window {title, width, height}, ready {values...}, frame
-// {picture, frame, phase, vertices, ball, pace}, and noWebGL, lost or failed.
+// {picture, frame, phase, step, vertices, ball}, pace {draw, spin, idle}, and noWebGL, lost or failed.
 Module['canvas'] = new OffscreenCanvas(1, 1);
 Module['noExitRuntime'] = true;
 
@@ -53,6 +52,7 @@ Module['learnSwapped'] = function(picture) {
   learn.shown = learn.nextFrame++;
   postMessage({
     type: 'frame', picture: picture, frame: learn.shown, phase: Module['_learnFramePhase'](),
+    step: Module['_learnPhaseStep'](),
     vertices: vertices, ball: [Module['_learnBallX'](), Module['_learnBallY']()],
     idle: learn.inIdle,
   }, [picture, vertices.buffer]);
@@ -129,7 +129,6 @@ function learnMessage(event) {
   }
 }
 
-// Until the runtime is up, only the first message counts: how to start.
-onmessage = function(event) {
-  if (event.data.type === 'start') learn.startPaused = event.data.paused;
-};
+// Whether to start paused is in the worker's address (#paused), known
+// before the runtime starts, however soon that is.
+learn.startPaused = self.location.hash === '#paused';
