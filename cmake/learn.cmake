@@ -40,7 +40,8 @@ install(FILES ${QUORVANE_SITE_DIR}/learn.html ${QUORVANE_SITE_DIR}/learn.js
               ${QUORVANE_SITE_DIR}/learn-figure.wasm DESTINATION .)
 
 # how-it-works as a page beside it, with the pictures it shows.
-set(QUORVANE_DOC_PICTURES view-box.svg figure-samples.svg animation.gif)
+set(QUORVANE_DOC_PICTURES view-box.svg figure-samples.svg animation.gif pipeline.svg two-buffers.svg
+    frame-time-line.svg)
 foreach(picture IN LISTS QUORVANE_DOC_PICTURES)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${picture} ${QUORVANE_SITE_DIR}/${picture} COPYONLY)
 endforeach()
