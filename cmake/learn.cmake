@@ -33,11 +33,20 @@ add_custom_command(
     COMMENT "Taking the learner's page's listings from the sources")
 add_custom_target(quorvane_learn_code ALL DEPENDS ${QUORVANE_SITE_DIR}/learn-code.js)
 
+# The saved tour's GIF encoder, from the npm registry (web/learn/package.json,
+# installed by scripts/web), with its licence.
+set(QUORVANE_GIFENC ${PROJECT_SOURCE_DIR}/web/learn/node_modules/gifenc)
+if(NOT EXISTS ${QUORVANE_GIFENC}/dist/gifenc.esm.js)
+  message(FATAL_ERROR "No GIF encoder in ${QUORVANE_GIFENC}: run npm ci in web/learn")
+endif()
+configure_file(${QUORVANE_GIFENC}/dist/gifenc.esm.js ${QUORVANE_SITE_DIR}/gifenc.js COPYONLY)
+install(FILES ${QUORVANE_GIFENC}/LICENSE.md DESTINATION . RENAME gifenc-LICENSE.md)
+
 configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.html ${QUORVANE_SITE_DIR}/learn.html COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.js ${QUORVANE_SITE_DIR}/learn.js COPYONLY)
 install(FILES ${QUORVANE_SITE_DIR}/learn.html ${QUORVANE_SITE_DIR}/learn.js
               ${QUORVANE_SITE_DIR}/learn-code.js ${QUORVANE_SITE_DIR}/learn-figure.js
-              ${QUORVANE_SITE_DIR}/learn-figure.wasm DESTINATION .)
+              ${QUORVANE_SITE_DIR}/learn-figure.wasm ${QUORVANE_SITE_DIR}/gifenc.js DESTINATION .)
 
 # how-it-works as a page beside it, with the pictures it shows.
 set(QUORVANE_DOC_PICTURES view-box.svg figure-samples.svg animation.gif pipeline.svg two-buffers.svg

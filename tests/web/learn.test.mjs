@@ -294,3 +294,44 @@ describe('The learner\'s page as other users have it, in Chromium', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+// The tour's bytes once the page offers them, and the words of its link.
+// The link counts the tours saved.
+async function savedTour(page) {
+  const before = await page.$eval('#tour-file', (link) => Number(link.dataset.saved ?? 0));
+  await page.click('#tour');
+  await page.waitForFunction((before) => Number(document.getElementById('tour-file').dataset.saved) > before &&
+                             !document.getElementById('tour-file').hidden, { timeout: 120000 }, before);
+  const saved = await page.$eval('#tour-file', async (link) => ({
+    words: link.textContent,
+    bytes: Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) }));
+  return { words: saved.words, bytes: Buffer.from(saved.bytes) };
+}
+
+for (const setup of [setups[0], setups[2]]) {
+  describe(`The learner's saved tour in ${setup.name}`, () => {
+    const browser = browserFor(setup);
+
+    test('is one whole tour, the same bytes each time for the same state', async () => {
+      const { page, errors } = await openLearner(browser(), '#frame=7');
+      try {
+        const first = await savedTour(page);
+        assert.match(first.words, /^Download the tour \(314 frames from frame 7, \d+ KiB\)$/);
+        assert.equal(first.bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
+        assert.equal(first.bytes.readUInt16LE(6), 640);
+        assert.equal(first.bytes.readUInt16LE(8), 480);
+        const second = await savedTour(page);
+        assert.ok(first.bytes.equals(second.bytes), 'the second tour differs from the first');
+        assert.equal(await frameShown(page), 7, 'the tour moved the frame shown');
+        // Other values, another tour: 4 : 3 closes at 2 pi too, in as many frames.
+        await setConstants(page, { freqX: 4 });
+        const other = await savedTour(page);
+        assert.match(other.words, /^Download the tour \(314 frames from frame 7,/);
+        assert.ok(!first.bytes.equals(other.bytes), 'freqX 4 saved the same tour');
+      } finally {
+        await page.close();
+      }
+      assert.deepEqual(errors, []);
+    });
+  });
+}

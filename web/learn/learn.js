@@ -395,7 +395,7 @@
   }
 
   var worker = null;
-  var buttons = ['step', 'pause', 'go', 'reset'];
+  var buttons = ['step', 'pause', 'go', 'reset', 'tour'];
   function stop(words) {
     if (worker) worker.terminate();
     ready = false;
@@ -432,6 +432,8 @@
         window.requestAnimationFrame(showNumbers);
       }
       if (!running && ready) writeAddress();
+    } else if (data.type === 'tourFrame') {
+      addTourFrame(data);
     } else if (data.type === 'pace') {
       paces.unshift(data);
       if (paces.length > 10) paces.pop();
@@ -448,6 +450,7 @@
       names.forEach(function(name) { program[name] = data[name]; });
       program.halfWidth = data.halfWidth;
       program.halfHeight = data.halfHeight;
+      program.frameDelay = data.frameDelay;
       bounds.traceSamples.max = Math.min(bounds.traceSamples.max, data.mostSamples);
       shape = Object.assign({}, program);
       var wanted = Object.assign({}, program);
@@ -516,6 +519,56 @@
     worker.postMessage({ type: 'goto', frame: Number(text) });
     say('Frame ' + Number(text) + ', reached by ' + Number(text) + ' additions of the step.');
   }
+  // The saved tour: the frames of one whole tour, as many as the figure
+  // takes to close (or 314, where it does not), each 20 ms, in the four
+  // colours the figure is drawn in, so that the same state gives the same
+  // bytes. The encoder is loaded only when asked for.
+  var palette = [[255, 255, 255], [255, 0, 0], [0, 0, 0], [255, 255, 0]];
+  var tour = null;
+  function saveTour() {
+    if (!ready || tour) return;
+    var c = closing(shape);
+    var count = Math.min(2000, c ? Math.round(c.s / shape.phaseStep) : 314);
+    $('tour').disabled = true;
+    $('tour-file').hidden = true;
+    say('Saving a tour of ' + count + ' frames…');
+    import('./gifenc.js').then(function(gifenc) {
+      var paper = document.createElement('canvas');
+      paper.width = windowSize.width;
+      paper.height = windowSize.height;
+      tour = { gifenc: gifenc, encoder: gifenc.GIFEncoder(), count: count, done: 0,
+               paper: paper.getContext('2d', { willReadFrequently: true }), from: shownFrame };
+      if (running) pause();
+      worker.postMessage({ type: 'tour', count: count });
+    }, function() {
+      $('tour').disabled = false;
+      say('The encoder could not be loaded. Check the connection and try again.');
+    });
+  }
+  function addTourFrame(data) {
+    var paper = tour.paper;
+    paper.drawImage(data.picture, 0, 0);
+    data.picture.close();
+    var pixels = paper.getImageData(0, 0, windowSize.width, windowSize.height).data;
+    var indexed = tour.gifenc.applyPalette(pixels, palette);
+    tour.encoder.writeFrame(indexed, windowSize.width, windowSize.height,
+                            { palette: palette, delay: program.frameDelay * 1000, repeat: 0 });
+    if (++tour.done < tour.count) return;
+    tour.encoder.finish();
+    var bytes = tour.encoder.bytes();
+    var link = $('tour-file');
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/gif' }));
+    link.textContent = 'Download the tour (' + tour.count + ' frames from frame ' + tour.from + ', ' +
+      Math.ceil(bytes.length / 1024) + ' KiB)';
+    link.hidden = false;
+    // How many tours this page has saved, for whoever waits for the next.
+    link.dataset.saved = String(Number(link.dataset.saved || 0) + 1);
+    say('The tour is ready: ' + tour.count + ' frames, ' + Math.ceil(bytes.length / 1024) + ' KiB.');
+    tour = null;
+    $('tour').disabled = false;
+  }
+  $('tour').addEventListener('click', saveTour);
   $('step').addEventListener('click', step);
   $('pause').addEventListener('click', pause);
   $('go').addEventListener('click', goTo);

@@ -6,6 +6,8 @@
 //   goto {frame}        frame n, from a phase of 0 by n additions
 //   shape {freqX, freqY, phaseStep, traceSamples}
 //                       new values, and the frame shown drawn again with them
+//   tour {count}        the frames from the one shown on, each as tourFrame
+//                       {picture, index}, then the frame shown again
 // and is told: window {title, width, height}, ready {values...}, frame
 // {picture, frame, phase, step, vertices, ball}, pace {draw, spin, idle}, and noWebGL, lost or failed.
 Module['canvas'] = new OffscreenCanvas(1, 1);
@@ -25,6 +27,8 @@ var learn = {
   inIdle: false,
   loop: null,
   looping: false,
+  // The index within the tour of the frame being drawn for it, or null.
+  touring: null,
 };
 
 Module['learnWindow'] = function(title, width, height) {
@@ -45,6 +49,11 @@ Module['printErr'] = function(text) {
 
 Module['learnSwapped'] = function(picture) {
   learn.swappedAt = performance.now();
+  if (learn.touring !== null) {
+    Module['_learnForgetFrame']();
+    postMessage({ type: 'tourFrame', picture: picture, index: learn.touring }, [picture]);
+    return;
+  }
   var count = Module['_learnVertexCount']();
   var from = Module['_learnVertices']() / 8;
   var vertices = new Float64Array(HEAPF64.subarray(from, from + 2 * count));
@@ -122,6 +131,15 @@ function learnMessage(event) {
   } else if (data.type === 'goto') {
     learn.nextFrame = data.frame;
     Module['_learnGoTo'](data.frame);
+  } else if (data.type === 'tour') {
+    // Each frame of the tour reached as "go to frame n" reaches it.
+    for (var i = 0; i < data.count; i++) {
+      learn.touring = i;
+      Module['_learnGoTo'](learn.shown + i);
+    }
+    learn.touring = null;
+    learn.nextFrame = learn.shown;
+    Module['_learnGoTo'](learn.shown);
   } else if (data.type === 'shape') {
     Module['_learnShape'](data.freqX, data.freqY, data.phaseStep, data.traceSamples);
     learn.nextFrame = learn.shown;
