@@ -69,7 +69,8 @@ EMSCRIPTEN_KEEPALIVE void learnShape(double newFreqX, double newFreqY, double ne
   freqX = newFreqX;
   freqY = newFreqY;
   phaseStep = newPhaseStep;
-  traceSamples = newTraceSamples < 1 ? 1 : (newTraceSamples > mostSamples ? mostSamples : newTraceSamples);
+  traceSamples =
+      newTraceSamples < 1 ? 1 : (newTraceSamples > mostSamples ? mostSamples : newTraceSamples);
 }
 
 EMSCRIPTEN_KEEPALIVE const double* learnVertices() { return vertices; }
@@ -90,6 +91,8 @@ EMSCRIPTEN_KEEPALIVE void learnGoTo(std::int32_t frame) {
 }
 
 // The program's own keys and idle handler.
-EMSCRIPTEN_KEEPALIVE void learnKey(std::int32_t key) { onKey(static_cast<unsigned char>(key), 0, 0); }
+EMSCRIPTEN_KEEPALIVE void learnKey(std::int32_t key) {
+  onKey(static_cast<unsigned char>(key), 0, 0);
+}
 EMSCRIPTEN_KEEPALIVE void learnIdle() { onIdle(); }
 }
