@@ -243,8 +243,10 @@
   }
 
   var pending = false;
+  var shownAt = 0;
   function showNumbers() {
     pending = false;
+    shownAt = performance.now();
     if (!latest || !program) return;
     var frame = latest;
     var worked = samplesOf(frame);
@@ -253,13 +255,11 @@
     samples.forEach(function(sample, i) {
       var at = pipeline(sample.x, sample.y);
       var cells = rows[i].cells;
-      cells[0].textContent = full(sample.s);
-      cells[1].textContent = full(sample.direct);
-      cells[2].textContent = String(ulpsApart(sample.s, sample.direct));
-      cells[3].textContent = fixed(sample.x, 4);
-      cells[4].textContent = fixed(sample.y, 4);
-      cells[5].textContent = fixed(at.across, 1);
-      cells[6].textContent = fixed(at.down, 1);
+      [full(sample.s), full(sample.direct), String(ulpsApart(sample.s, sample.direct)),
+       fixed(sample.x, 4), fixed(sample.y, 4), fixed(at.across, 1), fixed(at.down, 1)]
+        .forEach(function(words, c) {
+          if (cells[c].textContent !== words) cells[c].textContent = words;
+        });
     });
     $('frame-words').textContent = 'Frame ' + frame.frame + ': phase ' + full(frame.phase) +
       ', ' + samples.length + ' samples, from s = phase by ' + samples.length + ' additions of ' +
@@ -427,9 +427,13 @@
       screen.transferFromImageBitmap(data.picture);
       latest = data;
       shownFrame = data.frame;
+      // While running, the numbers are shown once a second, which a reader
+      // can follow, rather than at every frame: laying out the table 50
+      // times a second would keep the page's own thread busy on a slow device.
       if (!pending) {
         pending = true;
-        window.requestAnimationFrame(showNumbers);
+        var wait = running ? Math.max(0, shownAt + 1000 - performance.now()) : 0;
+        window.setTimeout(function() { window.requestAnimationFrame(showNumbers); }, wait);
       }
       if (!running && ready) writeAddress();
     } else if (data.type === 'tourFrame') {
@@ -439,7 +443,9 @@
       if (paces.length > 10) paces.pop();
       if (!pacePending) {
         pacePending = true;
-        window.requestAnimationFrame(function() { pacePending = false; showPace(); });
+        window.setTimeout(function() {
+          window.requestAnimationFrame(function() { pacePending = false; showPace(); });
+        }, 500);
       }
     } else if (data.type === 'window') {
       canvas.width = windowSize.width = data.width;
