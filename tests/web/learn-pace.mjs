@@ -1,6 +1,6 @@
 // The learner's page's pace in each browser of the tests, reported and not
 // judged: frames a second in its worker over 5 s while its table updates,
-// counted by the frame numbers it shows, how long a 0 ms timer on its main
+// counted as the frames reach the page, how long a 0 ms timer on its main
 // thread waits meanwhile (median), and what it transfers, against the
 // program's page, as served and gzipped.
 //
@@ -17,7 +17,19 @@ const folder = privateFolder();
 const site = await serveSite(0);
 const rows = [];
 const loaded = {};
-const frameShown = (page) => page.$eval('#frame-words', (p) => Number(p.textContent.match(/^Frame (\d+)/)?.[1] ?? 0));
+const framesCounted = (page) => page.evaluate(() => window.quorvaneLearnFrames);
+// Counts the frames the learner's worker hands the page.
+function countFrames() {
+  const Original = window.Worker;
+  window.quorvaneLearnFrames = 0;
+  window.Worker = function(url) {
+    const worker = new Original(url);
+    worker.addEventListener('message', (event) => {
+      if (event.data.type === 'frame') window.quorvaneLearnFrames++;
+    });
+    return worker;
+  };
+}
 try {
   for (const setup of setups) {
     const browser = await launchBrowser(setup, { folder: folder.folder });
@@ -26,6 +38,7 @@ try {
         const page = await browser.browser.newPage();
         const files = new Set();
         page.on('response', (response) => files.add(path.basename(new URL(response.url()).pathname) || 'index.html'));
+        if (name === 'learn.html') await page.evaluateOnNewDocument(countFrames);
         await page.goto(site.url + name);
         if (name === 'index.html') {
           await page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 30000 });
@@ -38,9 +51,9 @@ try {
                                    { timeout: 30000 });
         await sleep(1000);
         const delay = await timerDelay(page);
-        const first = await frameShown(page);
+        const first = await framesCounted(page);
         await sleep(window);
-        const last = await frameShown(page);
+        const last = await framesCounted(page);
         rows.push([setup.name, ((last - first) / (window / 1000)).toFixed(1), delay.toFixed(1)]);
         loaded[name] = [...files];
         await page.close();
