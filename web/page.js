@@ -39,8 +39,9 @@
   }
   var screen = canvas.getContext('bitmaprenderer');
   statusLine.textContent = 'Loading the figure…';
-  worker = new Worker('index.js');
-  worker.postMessage({ startPaused: reducedMotion });
+  // Whether to start paused is in the worker's address, which it has before
+  // its runtime starts; a message could come after the first frames.
+  worker = new Worker('index.js' + (reducedMotion ? '#paused' : ''));
 
   // Where the pointer is, in the window's pixels, however large the canvas shows.
   function where(event) {

@@ -1,11 +1,10 @@
 // The start of the page's worker (before the program's runtime): the program
 // draws to a canvas of the worker's own, and tells the page how it ended.
-// The page's first message says whether to start paused; later ones are keys
-// and pointer events, taken once the program is running (web/toolkit.js).
+// Whether to start paused is in the worker's address (#paused); the page's
+// messages are keys and pointer events, taken once the program is running
+// (web/toolkit.js).
 Module['canvas'] = new OffscreenCanvas(1, 1);
-onmessage = function(event) {
-  if ('startPaused' in event.data) Module['startPaused'] = event.data.startPaused;
-};
+Module['startPaused'] = self.location.hash === '#paused';
 Module['onExit'] = function(status) {
   postMessage({ ended: status });
 };
