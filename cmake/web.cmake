@@ -50,6 +50,8 @@ set(QUORVANE_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright
     CACHE FILEPATH "Emscripten's copyright file, with the licences of what the page ships")
 install(FILES ${QUORVANE_EMSCRIPTEN_COPYRIGHT} DESTINATION . RENAME emscripten-LICENSE.txt)
 
+include(${PROJECT_SOURCE_DIR}/cmake/learn.cmake)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME quorvane-${PROJECT_VERSION}-web)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

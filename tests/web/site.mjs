@@ -9,7 +9,7 @@ const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..
 export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/web/site');
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                '.wasm': 'application/wasm', '.svg': 'image/svg+xml' };
+                '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.gif': 'image/gif' };
 
 // Listens on the port given, or on an ephemeral one for 0. For the tests,
 // `before` gives text to serve ahead of a file's own, by name, and `without`

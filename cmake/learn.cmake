@@ -1,0 +1,66 @@
+# The learner's page (learn.html): the figure built again from the program's
+# own figure/ and shell/ sources, with its four shape values as variables
+# (QUORVANE_LEARNER in figure/settings.h), run in a worker of the page's as
+# the program's page runs it; and the real lines of its code, taken from those
+# sources when the site is built.
+add_executable(quorvane_learn figure/settings.cpp figure/render.cpp shell/handlers.cpp
+               shell/main.cpp web/toolkit_gaps.cpp web/sphere.cpp web/wide_lines.cpp
+               web/line_quads.cpp web/learn/probe.cpp)
+target_include_directories(quorvane_learn PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(quorvane_learn PRIVATE QUORVANE_LEARNER)
+target_link_libraries(quorvane_learn PRIVATE quorvane_build_flags quorvane_toolkit_headers)
+target_link_options(quorvane_learn PRIVATE
+    -sLEGACY_GL_EMULATION=1
+    -sENVIRONMENT=worker
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/learn/worker.js"
+    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/learn/toolkit.js"
+    -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth,--wrap=glVertex3d,--wrap=glTranslated)
+set_property(TARGET quorvane_learn APPEND PROPERTY LINK_DEPENDS
+             ${PROJECT_SOURCE_DIR}/web/learn/toolkit.js ${PROJECT_SOURCE_DIR}/web/learn/worker.js)
+set_target_properties(quorvane_learn PROPERTIES OUTPUT_NAME learn-figure SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE_DIR})
+
+# The listings the page shows beside the picture, from the sources as built.
+set(QUORVANE_LISTED figure/render.cpp figure/settings.cpp shell/handlers.cpp shell/main.cpp)
+list(TRANSFORM QUORVANE_LISTED PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE QUORVANE_LISTED_PATHS)
+find_program(QUORVANE_NODE NAMES node nodejs REQUIRED)
+add_custom_command(
+    OUTPUT ${QUORVANE_SITE_DIR}/learn-code.js
+    COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/learn/listings.mjs --page
+            ${QUORVANE_SITE_DIR}/learn-code.js ${QUORVANE_LISTED}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/learn/listings.mjs ${QUORVANE_LISTED_PATHS}
+    COMMENT "Taking the learner's page's listings from the sources")
+add_custom_target(quorvane_learn_code ALL DEPENDS ${QUORVANE_SITE_DIR}/learn-code.js)
+
+# The saved tour's GIF encoder, from the npm registry (web/learn/package.json,
+# installed by scripts/web), with its licence.
+set(QUORVANE_GIFENC ${PROJECT_SOURCE_DIR}/web/learn/node_modules/gifenc)
+if(NOT EXISTS ${QUORVANE_GIFENC}/dist/gifenc.esm.js)
+  message(FATAL_ERROR "No GIF encoder in ${QUORVANE_GIFENC}: run npm ci in web/learn")
+endif()
+configure_file(${QUORVANE_GIFENC}/dist/gifenc.esm.js ${QUORVANE_SITE_DIR}/gifenc.js COPYONLY)
+install(FILES ${QUORVANE_GIFENC}/LICENSE.md DESTINATION . RENAME gifenc-LICENSE.md)
+
+configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.html ${QUORVANE_SITE_DIR}/learn.html COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.js ${QUORVANE_SITE_DIR}/learn.js COPYONLY)
+install(FILES ${QUORVANE_SITE_DIR}/learn.html ${QUORVANE_SITE_DIR}/learn.js
+              ${QUORVANE_SITE_DIR}/learn-code.js ${QUORVANE_SITE_DIR}/learn-figure.js
+              ${QUORVANE_SITE_DIR}/learn-figure.wasm ${QUORVANE_SITE_DIR}/gifenc.js DESTINATION .)
+
+# how-it-works as a page beside it, with the pictures it shows.
+set(QUORVANE_DOC_PICTURES view-box.svg figure-samples.svg animation.gif pipeline.svg two-buffers.svg
+    frame-time-line.svg)
+foreach(picture IN LISTS QUORVANE_DOC_PICTURES)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${picture} ${QUORVANE_SITE_DIR}/${picture} COPYONLY)
+endforeach()
+find_program(QUORVANE_CMARK cmark-gfm REQUIRED)
+add_custom_command(
+    OUTPUT ${QUORVANE_SITE_DIR}/how-it-works.html
+    COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/learn/doc-page.mjs
+            ${PROJECT_SOURCE_DIR}/docs/how-it-works.md ${QUORVANE_SITE_DIR}/how-it-works.html
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/learn/doc-page.mjs ${PROJECT_SOURCE_DIR}/docs/how-it-works.md
+    COMMENT "Making how-it-works a page of the site")
+add_custom_target(quorvane_learn_doc ALL DEPENDS ${QUORVANE_SITE_DIR}/how-it-works.html)
+list(TRANSFORM QUORVANE_DOC_PICTURES PREPEND ${QUORVANE_SITE_DIR}/)
+install(FILES ${QUORVANE_SITE_DIR}/how-it-works.html ${QUORVANE_DOC_PICTURES} DESTINATION .)

@@ -1,0 +1,337 @@
+// The learner's page (learn.html) in real browsers: its figure is the
+// program's at the same frame, its deep links show the numbers how-it-works
+// states, its controls change the figure as the maths says and refuse what
+// is out of bounds in words, and it is worked by keyboard and touch.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { AxePuppeteer } from '@axe-core/puppeteer';
+import {
+  checkPicture, desktopPicture, expected, launchBrowser, privateFolder, screenshot, serveSite,
+  setups,
+} from './support.mjs';
+
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+let site;
+let folder;
+before(async () => {
+  folder = privateFolder();
+  site = await serveSite(0);
+});
+after(async () => {
+  await site?.close();
+  folder?.remove();
+});
+
+// Opens learn.html at a state and waits until the figure takes input and
+// has told the numbers of its first frame shown.
+async function openLearner(browser, hash = '', { before: beforeOpening } = {}) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
+  });
+  // Wide enough for the picture at its full 640 x 480 beside the numbers.
+  await page.setViewport({ width: 1400, height: 1000 });
+  if (beforeOpening) await beforeOpening(page);
+  await page.goto(`${site.url}learn.html${hash}`);
+  await page.waitForFunction(() => !document.getElementById('step').disabled &&
+                             document.getElementById('frame-words').textContent !== '',
+                             { timeout: 30000 });
+  return { page, errors };
+}
+
+const text = (page, id) => page.$eval(`#${id}`, (element) => element.textContent);
+
+// Waits until an element's words contain the given ones, or says what they
+// were instead.
+async function wordsOf(page, id, words, timeout = 10000) {
+  await page.waitForFunction((id, words) => document.getElementById(id).textContent.includes(words),
+                             { timeout }, id, words).catch(() => {});
+  return text(page, id);
+}
+
+// The frame shown, as the page states it.
+async function frameShown(page) {
+  return Number((await text(page, 'frame-words')).match(/^Frame (\d+):/)[1]);
+}
+
+async function goTo(page, frame) {
+  await page.$eval('#frame', (input, frame) => { input.value = String(frame); }, frame);
+  await page.click('#go');
+  assert.match(await wordsOf(page, 'frame-words', `Frame ${frame}:`), new RegExp(`^Frame ${frame}:`));
+}
+
+// Types values into the constants' fields and has them taken.
+async function setConstants(page, values) {
+  for (const [name, value] of Object.entries(values)) {
+    await page.$eval(`#${name}`, (input, value) => {
+      input.value = String(value);
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    }, value);
+  }
+}
+
+// The table's rows, each cell as shown: sample, s, phase + i x step, ulps,
+// x, y, across and down.
+const tableRows = (page) => page.$$eval('#samples tbody tr', (rows) => rows.map((row) =>
+  [...row.children].map((cell) => cell.textContent)));
+
+// The points of the table's rows, in units.
+const points = async (page) => (await tableRows(page)).map((row) => [Number(row[4]), Number(row[5])]);
+const samePoints = (a, b) => a.length === b.length &&
+  a.every(([x, y], i) => Math.abs(x - b[i][0]) < 2e-4 && Math.abs(y - b[i][1]) < 2e-4);
+
+const blackPixels = (picture) => picture.pixels.filter((pixel) => pixel === Number(expected.traceColour)).length;
+
+// Each link of how-it-works to the learner's page, and the words the page
+// must then show, as the document states them.
+const docLinks = {
+  '#frame=50&sample=0': [['pipeline', '= 410.8'], ['pipeline', '= 206.1'],
+                         ['pipeline', 'in units (1.1346, 0.4234)']],
+  '#frame=0': [['ball-words', '(305.3, 479.9) in pixels']],
+  '#frame=120': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003']],
+  '#freqX=4': [['closing', 'is 4 : 3 in whole numbers: the figure closes at s = 2π (6.2832)']],
+  '#freqY=3.1': [['closing', 'is 50 : 31 in whole numbers: the figure closes at s = 20π (62.8319)']],
+  '#traceSamples=300': [['frame-words', ', 300 samples,']],
+};
+
+function browserFor(setup) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(setup, { folder: folder.folder });
+  });
+  after(async () => browser?.close());
+  return () => browser.browser;
+}
+
+for (const setup of [setups[0], setups[1], setups[2]]) {
+  describe(`The learner's page in ${setup.name}`, () => {
+    const browser = browserFor(setup);
+    let opened = null;
+    afterEach(async () => {
+      if (!opened) return;
+      await opened.page.close();
+      assert.deepEqual(opened.errors, [], 'the page reported errors');
+      opened = null;
+    });
+    const open = async (hash, options) => (opened = await openLearner(browser(), hash, options));
+
+    test('shows at frame n the desktop program\'s picture after n + 1 frames', async (t) => {
+      // Frame n is drawn at a phase of n steps, as the desktop's (n + 1)th.
+      const { page } = await open('#frame=119');
+      assert.equal(await frameShown(page), 119);
+      const picture = await screenshot(page);
+      const desktop = desktopPicture(120, folder.folder);
+      const found = checkPicture(picture, ['same=desktop'], { folder: folder.folder, others: { desktop } }).faults;
+      if (setup.matchesDesktop) assert.equal(found, '');
+      else t.diagnostic(`against the desktop: ${found || 'the same'}`);
+      assert.equal(checkPicture(picture, ['frame=120'], { folder: folder.folder }).faults, '');
+    });
+
+    test('shows the numbers how-it-works states at each of its links here', async () => {
+      const doc = fs.readFileSync(path.join(sourceDir, 'docs/how-it-works.md'), 'utf8');
+      const linked = [...new Set([...doc.matchAll(/\]\(\.\.\/web\/learn\/learn\.html(#[^)]*)\)/g)]
+        .map(([, hash]) => hash))];
+      assert.deepEqual(linked.filter((hash) => !(hash in docLinks)), [],
+                       'links of how-it-works this test has no numbers for');
+      for (const hash of linked) {
+        const { page, errors } = await openLearner(browser(), hash);
+        try {
+          for (const [id, words] of docLinks[hash]) {
+            assert.ok((await wordsOf(page, id, words)).includes(words), `${hash}: #${id} lacks "${words}"`);
+          }
+          assert.equal(await text(page, 'message'), '', `${hash} was not taken whole`);
+        } finally {
+          await page.close();
+        }
+        assert.deepEqual(errors, []);
+      }
+    });
+
+    test('closes the figure where it says, one tour on', async () => {
+      // A step that divides the closing s into whole frames, so that the
+      // tour's last frame starts where the first did, to rounding.
+      for (const { values, closes } of [
+        { values: { freqX: 4, freqY: 3 }, closes: 2 * Math.PI },
+        { values: { freqX: 6, freqY: 3 }, closes: 2 * Math.PI / 3 },
+        { values: { freqX: 5, freqY: 3.1 }, closes: 20 * Math.PI },
+      ]) {
+        const phaseStep = closes / 300;
+        const { page, errors } = await openLearner(browser(), '#frame=0');
+        try {
+          await setConstants(page, { ...values, phaseStep });
+          const closing = await wordsOf(page, 'closing', 'one tour is');
+          assert.match(closing, /one tour is 300 frames\.$/, closing);
+          const start = await points(page);
+          await goTo(page, 300);
+          assert.ok(samePoints(await points(page), start),
+                    `${JSON.stringify(values)}: the figure did not close after 300 frames`);
+          await goTo(page, 150);
+          assert.ok(!samePoints(await points(page), start),
+                    `${JSON.stringify(values)}: closed at half the tour`);
+        } finally {
+          await page.close();
+        }
+        assert.deepEqual(errors, []);
+      }
+    });
+
+    test('draws as many samples as asked, from 80 to 300', async () => {
+      const { page } = await open('#frame=0');
+      const eighty = blackPixels(await screenshot(page));
+      assert.equal((await tableRows(page)).length, 80);
+      await setConstants(page, { traceSamples: 300 });
+      assert.match(await wordsOf(page, 'frame-words', ', 300 samples,'), /, 300 samples,/);
+      assert.equal((await tableRows(page)).length, 300);
+      // Five times the length of curve, more than twice the black pixels.
+      assert.ok(blackPixels(await screenshot(page)) > 2 * eighty, 'the trace did not grow');
+      assert.equal(page.url().split('#')[1], 'traceSamples=300&frame=0');
+      await page.click('#reset');
+      assert.match(await wordsOf(page, 'frame-words', ', 80 samples,'), /, 80 samples,/);
+      assert.equal(await page.$eval('#traceSamples', (input) => input.value), '80');
+    });
+
+    test('refuses, in words, what is out of bounds or malformed', async () => {
+      for (const [hash, words] of [
+        ['#freqX=abc', 'Ignored in the address: freqX=abc (not a number). The page opened at the program\'s values for it.'],
+        ['#traceSamples=1e9', 'Ignored in the address: traceSamples=1e9 (outside 2 to 2000).'],
+        ['#frame=2.5&speed=3', 'Ignored in the address: frame=2.5 (not a whole number); speed (no such setting).'],
+        ['#sample=80', 'Ignored in the address: sample=80 (past the last sample, 79).'],
+      ]) {
+        const { page, errors } = await openLearner(browser(), hash);
+        try {
+          assert.ok((await wordsOf(page, 'message', words)).includes(words), `${hash}: ${await text(page, 'message')}`);
+          assert.equal(await page.$eval('#freqX', (input) => input.value), '5');
+          assert.equal(await page.$eval('#traceSamples', (input) => input.value), '80');
+        } finally {
+          await page.close();
+        }
+        assert.deepEqual(errors, []);
+      }
+      const { page } = await open('#frame=0');
+      await setConstants(page, { freqX: 25, phaseStep: 0 });
+      const refused = await wordsOf(page, 'refused', 'Not taken');
+      assert.equal(refused, 'Not taken: freqX 25: outside 0.1 to 20; kept at 5. ' +
+                            'phaseStep 0: outside 0.001 to 0.5; kept at 0.02.');
+      assert.equal(await page.$eval('#freqX', (input) => input.getAttribute('aria-invalid')), 'true');
+      await page.$eval('#frame', (input) => { input.value = '-1'; });
+      await page.click('#go');
+      assert.equal(await wordsOf(page, 'frame-refused', 'not taken'),
+                   'Frame -1 not taken: outside 0 to 1000000.');
+      assert.equal(await frameShown(page), 0);
+    });
+
+    test('is worked by its keys: space steps, a pauses and resumes, arrows mark a sample', async () => {
+      const { page } = await open('#frame=10');
+      await page.focus('#canvas');
+      await page.keyboard.press(' ');
+      assert.match(await wordsOf(page, 'frame-words', 'Frame 11:'), /^Frame 11:/);
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await page.$$eval('#samples tr.marked th', (cells) => cells.map((c) => c.textContent).join()), '0');
+      assert.match(await text(page, 'pipeline'), /^Sample 0, s = 0\.21999999999999997:/);
+      assert.match(await page.$eval('pre .marked', (line) => line.textContent),
+                   /^\d+ +glVertex3d\(curveX\(s\), curveY\(s\), 0\.0\);$/);
+      assert.equal(page.url().split('#')[1], 'frame=11&sample=0');
+      await page.keyboard.press('a');
+      assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
+      await page.waitForFunction(() => Number(document.getElementById('frame-words').textContent
+        .match(/^Frame (\d+)/)[1]) > 20, { timeout: 10000 });
+      assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'), /spin \d+\.\d\d ms/);
+      await page.keyboard.press('a');
+      assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
+    });
+
+    test('has no accessibility violation that axe finds', async () => {
+      const { page } = await open('#frame=50&sample=0');
+      const { violations } = await new AxePuppeteer(page).analyze();
+      assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`), []);
+    });
+  });
+}
+
+describe('The learner\'s page as other users have it, in Chromium', () => {
+  const browser = browserFor(setups[0]);
+
+  test('fits a phone 320 px wide and is worked by taps', async () => {
+    const { page, errors } = await openLearner(browser(), '#frame=5', {
+      before: (p) => p.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 13) Mobile',
+                                 viewport: { width: 320, height: 568, deviceScaleFactor: 2,
+                                             isMobile: true, hasTouch: true } }),
+    });
+    try {
+      const width = await page.evaluate(() => document.documentElement.scrollWidth);
+      assert.ok(width <= 320, `the page is ${width} px wide`);
+      await page.tap('#step');
+      assert.match(await wordsOf(page, 'frame-words', 'Frame 6:'), /^Frame 6:/);
+      await page.tap('#samples tbody tr:nth-child(3) button');
+      assert.match(await wordsOf(page, 'pipeline', 'Sample 2,'), /^Sample 2,/);
+      const { violations } = await new AxePuppeteer(page).analyze();
+      assert.deepEqual(violations.map(({ id }) => id), []);
+    } finally {
+      await page.close();
+    }
+    assert.deepEqual(errors, []);
+  });
+
+  test('asked for less motion, starts paused and says how to start it', async () => {
+    const { page, errors } = await openLearner(browser(), '', {
+      before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
+    });
+    try {
+      const words = 'Paused, as this device asks for less motion. Press Resume or a to start it; ' +
+                    'Step or space draws one frame.';
+      assert.equal(await wordsOf(page, 'status', words), words);
+      assert.equal(await frameShown(page), 0);
+      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+    } finally {
+      await page.close();
+    }
+    assert.deepEqual(errors, []);
+  });
+});
+
+// The tour's bytes once the page offers them, and the words of its link.
+// The link counts the tours saved.
+async function savedTour(page) {
+  const before = await page.$eval('#tour-file', (link) => Number(link.dataset.saved ?? 0));
+  await page.click('#tour');
+  await page.waitForFunction((before) => Number(document.getElementById('tour-file').dataset.saved) > before &&
+                             !document.getElementById('tour-file').hidden, { timeout: 120000 }, before);
+  const saved = await page.$eval('#tour-file', async (link) => ({
+    words: link.textContent,
+    bytes: Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) }));
+  return { words: saved.words, bytes: Buffer.from(saved.bytes) };
+}
+
+for (const setup of [setups[0], setups[2]]) {
+  describe(`The learner's saved tour in ${setup.name}`, () => {
+    const browser = browserFor(setup);
+
+    test('is one whole tour, the same bytes each time for the same state', async () => {
+      const { page, errors } = await openLearner(browser(), '#frame=7');
+      try {
+        const first = await savedTour(page);
+        assert.match(first.words, /^Download the tour \(314 frames from frame 7, \d+ KiB\)$/);
+        assert.equal(first.bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
+        assert.equal(first.bytes.readUInt16LE(6), 640);
+        assert.equal(first.bytes.readUInt16LE(8), 480);
+        const second = await savedTour(page);
+        assert.ok(first.bytes.equals(second.bytes), 'the second tour differs from the first');
+        assert.equal(await frameShown(page), 7, 'the tour moved the frame shown');
+        // Other values, another tour: 4 : 3 closes at 2 pi too, in as many frames.
+        await setConstants(page, { freqX: 4 });
+        const other = await savedTour(page);
+        assert.match(other.words, /^Download the tour \(314 frames from frame 7,/);
+        assert.ok(!first.bytes.equals(other.bytes), 'freqX 4 saved the same tour');
+      } finally {
+        await page.close();
+      }
+      assert.deepEqual(errors, []);
+    });
+  });
+}
