@@ -39,6 +39,28 @@ export default [
     // gives them, used or not.
     rules: { 'no-unused-vars': ['error', { args: 'none' }] },
   },
+  // The learner's page, its worker's start and its toolkit, as the
+  // program's; its build tools, modules in Node.
+  {
+    files: ['web/learn/learn.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
+    files: ['web/learn/worker.js', 'web/learn/toolkit.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        ...globals.worker, Module: 'writable', mergeInto: 'readonly', LibraryManager: 'readonly',
+        dynCall: 'readonly', GLUT: 'writable', GL: 'readonly', Browser: 'writable',
+        UTF8ToString: 'readonly', HEAPF64: 'readonly', ABORT: 'readonly',
+      },
+    },
+    rules: { 'no-unused-vars': ['error', { args: 'none' }] },
+  },
+  {
+    files: ['web/learn/*.mjs'],
+    languageOptions: { globals: globals.node },
+  },
   // The tests and the report: modules in Node, with functions that run in
   // the page or its worker.
   {
