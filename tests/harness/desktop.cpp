@@ -375,6 +375,9 @@ void Desktop::attachToXwayland() {
   const auto carryOn = [](Display*, void*) {};
   XSetIOErrorExitHandler(client_, carryOn, nullptr);
   waitForWindowManager(client_);
+  if (headless_) {
+    return;
+  }
   // The compositor's output is the only window on the Xvfb.
   if (!waitUntil([&] { return (outputWindow_ = firstViewableTopLevel(server_.display())) != 0; },
                  startTimeout)) {
@@ -458,7 +461,7 @@ void Desktop::pointInto(Window window) const {
   const WindowGeometry where = geometryOf(client_, window);
   int x = where.x + where.width / 2;
   int y = where.y + where.height / 2;
-  if (isCompositor()) {
+  if (isCompositor() && !headless_) {
     // The compositor's output fills its window on the Xvfb from the corner,
     // and weston follows the pointer only once the pointer has entered that
     // window: the Xvfb starts with the pointer already inside.
@@ -467,7 +470,7 @@ void Desktop::pointInto(Window window) const {
     x += output.x;
     y += output.y;
   }
-  movePointer(server_.display(), x, y);
+  movePointer(inputDisplay(), x, y);
 }
 
 void Desktop::closeWindow(Window /*window*/) const {
