@@ -95,6 +95,20 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
   return {};
 }
 
+std::string outputOf(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return text;
+  }
+  char chunk[4096];
+  for (size_t read = 0; (read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+    text.append(chunk, read);
+  }
+  pclose(pipe);
+  return text;
+}
+
 Image readPng(const std::string& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;

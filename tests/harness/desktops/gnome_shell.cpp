@@ -3,8 +3,6 @@
 // _NET_CLOSE_WINDOW and takes screenshots over D-Bus. Up to 48 it runs
 // nested in the Xvfb; from 49 on, which cannot nest, headless, on a virtual
 // monitor of its own.
-#include <cstdio>
-
 #include "harness/desktops/driver.h"
 
 namespace {
@@ -12,17 +10,8 @@ namespace {
 // Whether the installed GNOME Shell can nest in an X server: it says so in
 // its --help. One that cannot (49 on) runs headless.
 bool nests() {
-  static const bool nesting = [] {
-    std::string help;
-    if (FILE* pipe = popen("gnome-shell --help-all 2>&1", "r")) {
-      char chunk[4096];
-      for (size_t read = 0; (read = fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        help.append(chunk, read);
-      }
-      pclose(pipe);
-    }
-    return help.find("--nested") != std::string::npos;
-  }();
+  static const bool nesting =
+      outputOf("gnome-shell --help-all").find("--nested") != std::string::npos;
   return nesting;
 }
 

@@ -1,11 +1,29 @@
 // KWin, nested in the Xvfb through its X11 backend, with its X server: its
 // Breeze title bar above the client area, the visible frame where the
 // program asks; it closes a window on _NET_CLOSE_WINDOW.
+#include <cstdio>
 #include <filesystem>
 
 #include "harness/desktops/driver.h"
 
 namespace {
+
+// Whether the installed KWin puts an X client's window into a frame window
+// of its own: 5.27 and 6.3 did; 6.7 leaves it a child of the root and draws
+// its decoration itself. Read from its --version ("kwin 6.7.4"); the versions
+// in between were not tried, and are taken to be like 6.7.
+bool reparents() {
+  static const bool reparenting = [] {
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(outputOf("kwin_wayland --version").c_str(), "kwin %d.%d", &major, &minor) !=
+        2) {
+      return true;
+    }
+    return major < 6 || (major == 6 && minor <= 3);
+  }();
+  return reparenting;
+}
 
 class Kwin : public Desktop {
  public:
@@ -14,8 +32,11 @@ class Kwin : public Desktop {
   }
 
   // Breeze's borders: a 37-pixel title bar and none at the sides in KWin
-  // 5.27; a 36-pixel title bar and 1-pixel borders in 6.3.
+  // 5.27; a 36-pixel title bar and 1-pixel borders in 6.3; a 36-pixel title
+  // bar and none at the sides in 6.7.
   Placement placement(Window window) const override { return belowTitleBar(window, 24); }
+
+  bool framesWindows() const override { return reparents(); }
 
   void closeWindow(Window window) const override { askToClose(window); }
 
@@ -32,8 +53,9 @@ class Kwin : public Desktop {
     Environment environment = baseEnvironment();
     setSessionBus(startBus(runtime() + "/bus", environment));
     environment = sessionEnvironment(environment);
-    // The installed binary carries a file capability (cap_sys_resource)
-    // that a container may refuse to grant; a copy carries none.
+    // The installed binary carries a file capability (cap_sys_resource;
+    // cap_sys_nice in 6.7) that a container may refuse to grant; a copy
+    // carries none. Its name stays, as its platform plugin wants that name.
     const std::string kwin = runtime() + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
     const DisplayMutex choosing;
