@@ -32,8 +32,8 @@ class GnomeShell : public Desktop {
       std::string failure;
       const Bus bus(sessionBus());
       // The shell takes screenshots only for callers holding a name it
-      // trusts: the screenshot tool's up to 48, which 50 trusts no more;
-      // the media keys' in both. This bus is the desktop's own.
+      // trusts: the screenshot tool's up to 48, which 50 trusts no more,
+      // and the media keys' in 50. This bus is the desktop's own.
       for (const char* name : {"org.gnome.Screenshot", "org.gnome.SettingsDaemon.MediaKeys"}) {
         GVariant* owned =
             bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
