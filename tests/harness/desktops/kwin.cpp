@@ -8,21 +8,17 @@
 
 namespace {
 
-// Whether the installed KWin puts an X client's window into a frame window
-// of its own: 5.27 and 6.3 did; 6.7 leaves it a child of the root and draws
-// its decoration itself. Read from its --version ("kwin 6.7.4"); the versions
-// in between were not tried, and are taken to be like 6.7.
-bool reparents() {
-  static const bool reparenting = [] {
-    int major = 0;
-    int minor = 0;
-    if (std::sscanf(outputOf("kwin_wayland --version").c_str(), "kwin %d.%d", &major, &minor) !=
-        2) {
-      return true;
-    }
-    return major < 6 || (major == 6 && minor <= 3);
-  }();
-  return reparenting;
+// Whether a KWin puts an X client's window into a frame window of its own:
+// 5.27 and 6.3 did; 6.7 leaves it a child of the root and draws its
+// decoration itself. Read from its --version ("kwin 6.7.4"); the versions in
+// between were not tried, and are taken to be like 6.7.
+bool reparents(const std::string& kwin) {
+  int major = 0;
+  int minor = 0;
+  if (std::sscanf(outputOf(kwin + " --version").c_str(), "%*s %d.%d", &major, &minor) != 2) {
+    throw std::runtime_error(kwin + " --version does not say which KWin it is");
+  }
+  return major < 6 || (major == 6 && minor <= 3);
 }
 
 class Kwin : public Desktop {
@@ -36,7 +32,7 @@ class Kwin : public Desktop {
   // bar and none at the sides in 6.7.
   Placement placement(Window window) const override { return belowTitleBar(window, 24); }
 
-  bool framesWindows() const override { return reparents(); }
+  bool framesWindows() const override { return reparents_; }
 
   void closeWindow(Window window) const override { askToClose(window); }
 
@@ -58,6 +54,7 @@ class Kwin : public Desktop {
     // carries none. Its name stays, as its platform plugin wants that name.
     const std::string kwin = runtime() + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
+    reparents_ = reparents(kwin);
     const DisplayMutex choosing;
     setCompositor(
         start({kwin, "--x11-display", server().name(), "--xwayland", "--socket", waylandSocket(),
@@ -65,6 +62,8 @@ class Kwin : public Desktop {
               environment));
     takeLockedDisplay("kwin_wayland");
   }
+
+  bool reparents_ = true;
 };
 
 }  // namespace
