@@ -3,6 +3,7 @@
 // program asks; it closes a window on _NET_CLOSE_WINDOW.
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "harness/desktops/driver.h"
 
@@ -13,12 +14,17 @@ namespace {
 // decoration itself. Read from its --version ("kwin 6.7.4"); the versions in
 // between were not tried, and are taken to be like 6.7.
 bool reparents(const std::string& kwin) {
-  int major = 0;
-  int minor = 0;
-  if (std::sscanf(outputOf(kwin + " --version").c_str(), "%*s %d.%d", &major, &minor) != 2) {
-    throw std::runtime_error(kwin + " --version does not say which KWin it is");
+  // Qt's warnings may come first: the version has a line of its own.
+  const std::string version = outputOf(kwin + " --version");
+  std::istringstream lines(version);
+  for (std::string line; std::getline(lines, line);) {
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(line.c_str(), "kwin %d.%d", &major, &minor) == 2) {
+      return major < 6 || (major == 6 && minor <= 3);
+    }
   }
-  return major < 6 || (major == 6 && minor <= 3);
+  throw std::runtime_error(kwin + " --version does not say which KWin it is: " + version);
 }
 
 class Kwin : public Desktop {
