@@ -23,9 +23,10 @@ test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev libglib2.0-dev val
 window_manager_packages=(openbox xfwm4 dbus-daemon twm xfonts-base wmctrl weston xwayland
   mesa-vulkan-drivers)
 # The desktops (the tests' label "desktops"): GNOME Shell, KWin with its
-# Breeze decoration, and sway with grim for its screenshots and xhost to
-# admit the tests.
-desktop_packages=(gnome-shell kwin-wayland breeze sway grim x11-xserver-utils)
+# Breeze decoration, and sway with grim for its screenshots, xhost to admit
+# the tests and the font of its titles, which Debian testing's packages do
+# not bring along.
+desktop_packages=(gnome-shell kwin-wayland breeze sway grim x11-xserver-utils fonts-dejavu-core)
 # The benchmark, and glxgears to compare with.
 bench_packages=(libbenchmark-dev nlohmann-json3-dev mesa-utils gnuplot-nox)
 # Cross-building and trying the Windows build.

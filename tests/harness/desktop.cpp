@@ -95,6 +95,20 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
   return {};
 }
 
+std::string outputOf(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return text;
+  }
+  char chunk[4096];
+  for (size_t read = 0; (read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+    text.append(chunk, read);
+  }
+  pclose(pipe);
+  return text;
+}
+
 Image readPng(const std::string& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -375,6 +389,9 @@ void Desktop::attachToXwayland() {
   const auto carryOn = [](Display*, void*) {};
   XSetIOErrorExitHandler(client_, carryOn, nullptr);
   waitForWindowManager(client_);
+  if (headless_) {
+    return;
+  }
   // The compositor's output is the only window on the Xvfb.
   if (!waitUntil([&] { return (outputWindow_ = firstViewableTopLevel(server_.display())) != 0; },
                  startTimeout)) {
@@ -458,7 +475,7 @@ void Desktop::pointInto(Window window) const {
   const WindowGeometry where = geometryOf(client_, window);
   int x = where.x + where.width / 2;
   int y = where.y + where.height / 2;
-  if (isCompositor()) {
+  if (isCompositor() && !headless_) {
     // The compositor's output fills its window on the Xvfb from the corner,
     // and weston follows the pointer only once the pointer has entered that
     // window: the Xvfb starts with the pointer already inside.
@@ -467,7 +484,7 @@ void Desktop::pointInto(Window window) const {
     x += output.x;
     y += output.y;
   }
-  movePointer(server_.display(), x, y);
+  movePointer(inputDisplay(), x, y);
 }
 
 void Desktop::closeWindow(Window /*window*/) const {

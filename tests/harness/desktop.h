@@ -100,8 +100,10 @@ class Desktop {
   // compositor's X server.
   const std::string& clientDisplayName() const { return clientName_; }
   Display* clientDisplay() const { return client_; }
-  // Where input goes in: the Xvfb, which has the only seat.
-  Display* inputDisplay() const { return server_.display(); }
+  // Where input goes in: the Xvfb, which has the only seat; or, for a
+  // compositor that runs headless, its X server, whose XTEST delivers to the
+  // window the compositor focused.
+  Display* inputDisplay() const { return headless_ ? client_ : server_.display(); }
   // What a client started on this desktop needs in its environment, besides
   // DISPLAY.
   Environment clientEnvironment() const;
@@ -201,6 +203,10 @@ class Desktop {
   void setXauthority(const std::string& path);
   // The compositor's output window on the Xvfb.
   Window outputWindow() const { return outputWindow_; }
+  // For a compositor with an output of its own rather than a window on the
+  // Xvfb: nothing is waited for there, and input goes in through its X
+  // server.
+  void runHeadless() { headless_ = true; }
   // Takes a screenshot with `take`, which writes a PNG into the folder it is
   // given, and reads it back; throws with `take`'s reason if there is none.
   Image screenshotThrough(const std::function<std::string(const std::string& folder)>& take) const;
@@ -226,4 +232,5 @@ class Desktop {
   pid_t compositor_ = 0;       // the compositor's process
   std::vector<int> displays_;  // the numbers of the X displays the compositor locked
   Window outputWindow_ = 0;    // on the Xvfb, showing the compositor's output
+  bool headless_ = false;      // whether the compositor shows nothing on the Xvfb
 };

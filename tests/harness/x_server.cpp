@@ -210,14 +210,37 @@ namespace {
 // The innermost viewable window at or below `window` with this exact title:
 // window managers put a client's window inside a frame of their own, and
 // some name the frame after the client (GNOME Shell's frames, drawn by a
-// client of their own since GNOME 44, carry its title).
+// client of their own since GNOME 44, carry its title). Such a frame, which
+// says whose it is, may show before the client's window inside it does: it
+// is never the one.
+bool isFrameOfAnother(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom frameFor = XInternAtom(display, "_MUTTER_FRAME_FOR", True);
+  if (frameFor == None ||
+      XGetWindowProperty(display, window, frameFor, 0, 1, False, AnyPropertyType, &type, &format,
+                         &count, &left, &data) != Success) {
+    return false;
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return type != None;
+}
+
 Window findTitled(Display* display, Window window, const std::string& title) {
   for (Window child : childrenOf(display, window)) {
     if (const Window found = findTitled(display, child, title); found != 0) {
       return found;
     }
   }
-  return titleOf(display, window) == title && isViewable(display, window) ? window : 0;
+  return titleOf(display, window) == title && isViewable(display, window) &&
+                 !isFrameOfAnother(display, window)
+             ? window
+             : 0;
 }
 
 // The window's parent and children; false once the window has gone.

@@ -1,9 +1,19 @@
-// GNOME Shell, nested in the Xvfb, with its X server: a title bar above the
-// client area, the visible frame where the program asks; it closes a
-// window on _NET_CLOSE_WINDOW and takes screenshots over D-Bus.
+// GNOME Shell with its X server: a title bar above the client area, the
+// visible frame where the program asks; it closes a window on
+// _NET_CLOSE_WINDOW and takes screenshots over D-Bus. Up to 48 it runs
+// nested in the Xvfb; from 49 on, which cannot nest, headless, on a virtual
+// monitor of its own.
 #include "harness/desktops/driver.h"
 
 namespace {
+
+// Whether the installed GNOME Shell can nest in an X server: it says so in
+// its --help. One that cannot (49 on) runs headless.
+bool nests() {
+  static const bool nesting =
+      outputOf("gnome-shell --help-all").find("--nested") != std::string::npos;
+  return nesting;
+}
 
 class GnomeShell : public Desktop {
  public:
@@ -21,20 +31,24 @@ class GnomeShell : public Desktop {
     return screenshotThrough([&](const std::string& folder) {
       std::string failure;
       const Bus bus(sessionBus());
-      // The shell takes screenshots only for the screenshot tool's name.
-      GVariant* owned =
-          bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                   "RequestName", g_variant_new("(su)", "org.gnome.Screenshot", 4u), &failure);
-      const std::string path = folder + "/screen.png";
-      GVariant* reply =
-          owned == nullptr ? nullptr
-                           : bus.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-                                      "org.gnome.Shell.Screenshot", "Screenshot",
-                                      g_variant_new("(bbs)", FALSE, FALSE, path.c_str()), &failure);
-      for (GVariant* variant : {owned, reply}) {
-        if (variant != nullptr) {
-          g_variant_unref(variant);
+      // The shell takes screenshots only for callers holding a name it
+      // trusts: the screenshot tool's up to 48, which 50 trusts no more,
+      // and the media keys' in 50. This bus is the desktop's own.
+      for (const char* name : {"org.gnome.Screenshot", "org.gnome.SettingsDaemon.MediaKeys"}) {
+        GVariant* owned =
+            bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                     "RequestName", g_variant_new("(su)", name, 4u), &failure);
+        if (owned == nullptr) {
+          return failure;
         }
+        g_variant_unref(owned);
+      }
+      const std::string path = folder + "/screen.png";
+      GVariant* reply = bus.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                 "org.gnome.Shell.Screenshot", "Screenshot",
+                                 g_variant_new("(bbs)", FALSE, FALSE, path.c_str()), &failure);
+      if (reply != nullptr) {
+        g_variant_unref(reply);
       }
       return failure;
     });
@@ -51,14 +65,10 @@ class GnomeShell : public Desktop {
     // Settings in memory: nothing of the user's is read or written.
     environment["GSETTINGS_BACKEND"] = "memory";
     environment["NO_AT_BRIDGE"] = "1";
-    environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"] =
-        std::to_string(outputWidth) + "x" + std::to_string(outputHeight);
     // It takes two display numbers, one for clients and one for its own
     // services, as it starts.
     const DisplayMutex choosing;
-    const Program& shell =
-        start({"gnome-shell", "--nested", "--wayland", "--wayland-display=" + waylandSocket()},
-              environment);
+    const Program& shell = nests() ? startNested(environment) : startHeadless(environment);
     setCompositor(shell);
     takeAnnouncedDisplay([&] { return shell.errorOutput(); }, "Using public X11 display ");
     // Its X server wants the cookie it writes for its clients.
@@ -73,6 +83,28 @@ class GnomeShell : public Desktop {
     }
     setXauthority(cookie);
   }
+
+  // --- Up to GNOME Shell 48: nested in the Xvfb, its output a window there
+  // of the size its dummy monitor is given.
+  const Program& startNested(Environment environment) {
+    environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"] =
+        std::to_string(outputWidth) + "x" + std::to_string(outputHeight);
+    return start({"gnome-shell", "--nested", "--wayland", "--wayland-display=" + waylandSocket()},
+                 environment);
+  }
+
+  // --- From GNOME Shell 49 on: headless, as its own tests run it, on a
+  // virtual monitor. Nothing shows on the Xvfb, so keys and the pointer go
+  // in through its X server's XTEST, to the window the shell gave the
+  // focus: they reach the program, not the shell's own seat.
+  const Program& startHeadless(const Environment& environment) {
+    runHeadless();
+    return start({"gnome-shell", "--headless", "--virtual-monitor",
+                  std::to_string(outputWidth) + "x" + std::to_string(outputHeight),
+                  "--wayland-display", waylandSocket()},
+                 environment);
+  }
+  // --- End of the releases' differences.
 
   // It starts in the overview, which would cover the program's window; leave
   // it, as a user does, until it stays left.

@@ -1,11 +1,31 @@
 // KWin, nested in the Xvfb through its X11 backend, with its X server: its
 // Breeze title bar above the client area, the visible frame where the
 // program asks; it closes a window on _NET_CLOSE_WINDOW.
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "harness/desktops/driver.h"
 
 namespace {
+
+// Whether a KWin puts an X client's window into a frame window of its own:
+// 5.27 and 6.3 did; 6.7 leaves it a child of the root and draws its
+// decoration itself. Read from its --version ("kwin 6.7.4"); the versions in
+// between were not tried, and are taken to be like 6.7.
+bool reparents(const std::string& kwin) {
+  // Qt's warnings may come first: the version has a line of its own.
+  const std::string version = outputOf(kwin + " --version");
+  std::istringstream lines(version);
+  for (std::string line; std::getline(lines, line);) {
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(line.c_str(), "kwin %d.%d", &major, &minor) == 2) {
+      return major < 6 || (major == 6 && minor <= 3);
+    }
+  }
+  throw std::runtime_error(kwin + " --version does not say which KWin it is: " + version);
+}
 
 class Kwin : public Desktop {
  public:
@@ -14,8 +34,11 @@ class Kwin : public Desktop {
   }
 
   // Breeze's borders: a 37-pixel title bar and none at the sides in KWin
-  // 5.27; a 36-pixel title bar and 1-pixel borders in 6.3.
+  // 5.27; a 36-pixel title bar and 1-pixel borders in 6.3; a 36-pixel title
+  // bar and none at the sides in 6.7.
   Placement placement(Window window) const override { return belowTitleBar(window, 24); }
+
+  bool framesWindows() const override { return reparents_; }
 
   void closeWindow(Window window) const override { askToClose(window); }
 
@@ -32,10 +55,12 @@ class Kwin : public Desktop {
     Environment environment = baseEnvironment();
     setSessionBus(startBus(runtime() + "/bus", environment));
     environment = sessionEnvironment(environment);
-    // The installed binary carries a file capability (cap_sys_resource)
-    // that a container may refuse to grant; a copy carries none.
+    // The installed binary carries a file capability (cap_sys_resource;
+    // cap_sys_nice in 6.7) that a container may refuse to grant; a copy
+    // carries none. Its name stays, as its platform plugin wants that name.
     const std::string kwin = runtime() + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
+    reparents_ = reparents(kwin);
     const DisplayMutex choosing;
     setCompositor(
         start({kwin, "--x11-display", server().name(), "--xwayland", "--socket", waylandSocket(),
@@ -43,6 +68,8 @@ class Kwin : public Desktop {
               environment));
     takeLockedDisplay("kwin_wayland");
   }
+
+  bool reparents_ = true;
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ class Sway : public Desktop {
 
   Placement placement(Window /*window*/) const override {
     // Floating, centred on the output; tiled, the whole output but a
-    // 2-pixel gap and the tab's title.
+    // 2-pixel gap and the tab's title, whose height is its font's (below).
     using namespace expected;
     return {floating_ ? WindowGeometry{(outputWidth - windowWidth) / 2,
                                        (outputHeight - windowHeight) / 2, windowWidth, windowHeight}
@@ -78,6 +78,9 @@ class Sway : public Desktop {
                        std::to_string(outputHeight) +
                        " position 0 0\n"
                        "xwayland enable\n"
+                       // Its default, "monospace 10", is whatever fontconfig
+                       // finds; the title's height follows the font.
+                       "font pango:DejaVu Sans Mono 10\n"
                        // Its X server admits only sway's own user otherwise,
                        // which is not the tests' when they run as root.
                        "exec xhost +si:localuser:" +
