@@ -39,9 +39,16 @@ async function openLearner(browser, hash = '', { before: beforeOpening } = {}) {
   await page.setViewport({ width: 1400, height: 1000 });
   if (beforeOpening) await beforeOpening(page);
   await page.goto(`${site.url}learn.html${hash}`);
-  await page.waitForFunction(() => !document.getElementById('step').disabled &&
-                             document.getElementById('frame-words').textContent !== '',
-                             { timeout: 30000 });
+  // The first frame's numbers may show before those of the frame the address
+  // names, which the page asks for once the figure is ready.
+  const named = /(?:^#|&)frame=(\d+)(?:&|$)/.exec(hash);
+  const first = named ? `Frame ${Number(named[1])}:` : 'Frame ';
+  await page.waitForFunction((first) => !document.getElementById('step').disabled &&
+                             document.getElementById('frame-words').textContent.startsWith(first),
+                             { timeout: 30000 }, first)
+    .catch((error) => {
+      throw new Error(`waited 30 s for learn.html${hash} to be ready and show "${first}": ${error.message}`);
+    });
   return { page, errors };
 }
 
