@@ -203,3 +203,28 @@ test_install_remove() {
   fi
   echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on $suite."
 }
+
+# What reprotest needs to vary the time, the file order and the locale.
+# shellcheck disable=SC2034 # for the scripts that source this
+reprotest_packages=(reprotest faketime disorderfs fuse3 locales-all)
+
+# reprotest on the source package given: built once as a control and once
+# with every variation it makes (build path, time, time zone, locale,
+# umask, file order, host and domain name, kernel, CPUs, ASLR, home,
+# environment, PATH), on this machine, and the .deb files compared. It
+# cannot vary the user and group here: that takes two more users in this
+# machine's /etc/passwd. diffoscope's report of any difference goes to the
+# folder given.
+reproduce() {
+  local dsc=$1 store=$2 log=$2.log status=0
+  rm -rf "$store"
+  (cd "$(dirname "$dsc")" && TMPDIR=$debian_tmp reprotest --verbosity 1 --store-dir="$store" \
+    --variations=+all,-user_group "$(basename "$dsc")" -- null) >"$log" 2>&1 || status=$?
+  grep -E '^(Reproduction|No differences|[0-9a-f]{64} )' "$log" | sed 's/^/  /'
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log" >&2
+    echo "reprotest: the builds of $(basename "$dsc") differ or failed; the log is $log and" \
+      "diffoscope's report is in $store" >&2
+    return "$status"
+  fi
+}
