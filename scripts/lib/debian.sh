@@ -4,6 +4,10 @@
 # autopkgtest, piuparts, lintian and blhc on them. docs/packaging.md tells
 # what each check is and how to run it alone.
 
+# The releases supported.
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
+
 # What building and checking the package takes on this machine; the build's
 # own dependencies come into each build root from debian/control.
 # shellcheck disable=SC2034 # for the scripts that source this
@@ -97,7 +101,7 @@ require_clean_tree() {
   if [ -n "$changes" ]; then
     echo "The tree has changes that are not committed; the package is made from the last" \
       "commit, so commit or stash them first:" >&2
-    echo "$changes" | sed 's/^/  /' >&2
+    echo "  ${changes//$'\n'/$'\n'  }" >&2
     return 1
   fi
 }
