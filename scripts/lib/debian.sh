@@ -139,8 +139,10 @@ sbuild_package() {
   shift 3
   tarball=$(build_root "$suite") || return
   mkdir -p "$folder"
-  unshared sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$suite" \
-    --build-dir="$folder" --no-run-lintian --no-run-autopkgtest --no-run-piuparts \
+  # The .changes names the distribution debian/changelog targets, as
+  # lintian wants; the root built in is the release's all the same.
+  unshared sbuild --chroot-mode=unshare --chroot="$tarball" \
+    --dist="$(dpkg-parsechangelog -l debian/changelog -S Distribution)" --build-dir="$folder" --no-run-lintian --no-run-autopkgtest --no-run-piuparts \
     "$@" "$dsc" >"$folder/sbuild.out" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$folder"/*.build >&2 2>/dev/null || cat "$folder/sbuild.out" >&2
