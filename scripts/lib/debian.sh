@@ -133,7 +133,7 @@ make_source_package() {
 # Builds the source package given with sbuild in the build root of the
 # release given, into the folder given; further arguments go to sbuild
 # (--host=arm64, --source). The build's log is FOLDER/*.build. Fails with
-# the log's last lines, which name the cause.
+# the log's error lines, which name the cause, and the stage that failed.
 sbuild_package() {
   local dsc=$1 suite=$2 folder=$3 tarball status=0
   shift 3
@@ -145,7 +145,8 @@ sbuild_package() {
     --dist="$(dpkg-parsechangelog -l debian/changelog -S Distribution)" --build-dir="$folder" --no-run-lintian --no-run-autopkgtest --no-run-piuparts \
     "$@" "$dsc" >"$folder/sbuild.out" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    tail -n 40 "$folder"/*.build >&2 2>/dev/null || cat "$folder/sbuild.out" >&2
+    grep -hE -A2 '(CMake Error|error:|^E: |Unmet build dependencies|^Fail-Stage:)' \
+      "$folder/sbuild.out" "$folder"/*Z.build 2>/dev/null | cut -c1-200 | head -n 40 >&2
     echo "sbuild could not build $(basename "$dsc") for $suite ($*); the log is in $folder" >&2
     return "$status"
   fi
