@@ -127,7 +127,7 @@ make_source_package() {
   git archive HEAD debian | tar -x -C "$tree"
   (cd "$folder" && quietly dpkg-source --build "quorvane-$upstream") || return
   rm -rf "$tree"
-  echo "$folder/quorvane_$version.dsc"
+  echo "$(realpath "$folder")/quorvane_$version.dsc"
 }
 
 # Builds the source package given with sbuild in the build root of the
