@@ -220,13 +220,14 @@ reprotest_packages=(reprotest faketime disorderfs fuse3 locales-all)
 # umask, file order, host and domain name, kernel, CPUs, ASLR, home,
 # environment, PATH), on this machine, and the .deb files compared. It
 # cannot vary the user and group here: that takes two more users in this
-# machine's /etc/passwd. diffoscope's report of any difference goes to the
-# folder given.
+# machine's /etc/passwd. The time is always moved, 398 days on, where
+# reprotest would otherwise choose at random whether to. diffoscope's report
+# of any difference goes to the folder given.
 reproduce() {
   local dsc=$1 store=$2 log=$2.log status=0
   rm -rf "$store"
   (cd "$(dirname "$dsc")" && TMPDIR=$debian_tmp reprotest --verbosity 1 --store-dir="$store" \
-    --variations=+all,-user_group "$(basename "$dsc")" -- null) >"$log" 2>&1 || status=$?
+    --variations=+all,-user_group --vary=time.faketimes+=+398days "$(basename "$dsc")" -- null) >"$log" 2>&1 || status=$?
   grep -E '^(Reproduction|No differences|[0-9a-f]{64} )' "$log" | sed 's/^/  /'
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log" >&2
