@@ -195,13 +195,16 @@ test_installed() {
 
 # piuparts: the binary package installed in the build root of the release
 # given, removed and purged, with nothing left behind. (It could upgrade
-# from a previous build too; none has been released.)
+# from a previous build too; none has been released.) debconf's working
+# folder is not counted: debconf makes it as the dependencies are set up,
+# and leaves it, whatever package is tested.
 test_install_remove() {
   local deb=$1 suite=$2 log=$3 tarball mirror status=0
   tarball=$(build_root "$suite") || return
   mirror=$(debian_sources "$suite" | awk 'NR == 1 { print $2 }')
   TMPDIR=$debian_tmp piuparts --basetgz="$tarball" --distribution="$suite" \
     --mirror="$mirror main" --tmpdir="$debian_tmp" --log-file="$log" \
+    --ignore=/var/cache/debconf/tmp.ci/ \
     --no-upgrade-test "$deb" >/dev/null 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$log" >&2
