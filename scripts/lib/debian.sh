@@ -11,8 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 # What building and checking the package takes on this machine; the build's
 # own dependencies come into each build root from debian/control.
 # shellcheck disable=SC2034 # for the scripts that source this
-debian_tool_packages=(sbuild mmdebstrap uidmap autopkgtest lintian piuparts blhc dpkg-dev git
-  qemu-user-static)
+debian_tool_packages=(sbuild mmdebstrap uidmap autopkgtest lintian piuparts blhc dpkg-dev git)
 
 # Where the build roots lie: made once by mmdebstrap and kept, so that each
 # stage of a run unpacks the same tarball rather than making its own.
