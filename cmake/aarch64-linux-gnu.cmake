@@ -1,7 +1,7 @@
 # Cross-compiling for 64-bit ARM Linux (arm64) with Debian's cross compiler,
 # which brings its own C library and C++ runtime. Everything else comes from
 # a folder of unpacked arm64 Debian packages given as CMAKE_FIND_ROOT_PATH
-# (scripts/arm64 makes it), never from this machine's own libraries.
+# (scripts/arm64 makes it with mmdebstrap), never from this machine's own libraries.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)

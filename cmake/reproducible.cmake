@@ -1,21 +1,22 @@
 # Reproducible artifacts: the .deb files, the ZIPs and the installer come out
 # byte for byte the same from any build of the same commit, wherever and
-# whenever it runs (scripts/check-reproducible builds each twice to show it).
-# Every date they record is SOURCE_DATE_EPOCH, which the scripts take from the
+# whenever it runs (reprotest and scripts/check-reproducible build each twice
+# to show it). Every date they record is SOURCE_DATE_EPOCH, which
+# dpkg-buildpackage takes from debian/changelog and the other scripts from the
 # last commit (scripts/lib/reproducible.sh): scdoc dates the manual page with
 # it, the MinGW linker stamps quorvane.exe's header with it, and CPack gives it
-# to every entry of the .deb files and the ZIPs. What CPack leaves to chance
-# is settled in cmake/reproducible-cpack.cmake.
+# to every entry of the ZIPs. What CPack leaves to chance is settled in
+# cmake/reproducible-cpack.cmake.
 
 # No build path in the objects: file names as the compilers record them start
-# at the source folder (dpkg-buildflags maps it the same way for the .deb).
+# at the source folder (dpkg-buildflags maps it the same way for the .deb too).
 target_compile_options(quorvane_build_flags INTERFACE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 
 # Linked as installed, with no run path: the one to the libraries of a cross
-# build's sysroot, which CMake would blank out on installing, would leave the
-# sysroot's path's length in the string table. The linker then finds what
+# build's root, which CMake would blank out on installing, would leave the
+# root's path's length in the string table. The linker then finds what
 # those libraries link through -rpath-link, given to the program here since
-# linker flags given to CMake (scripts/arm64's) replace the toolchain's.
+# linker flags given to CMake replace the toolchain's.
 set_target_properties(quorvane PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL Linux)
   list(TRANSFORM CMAKE_FIND_ROOT_PATH APPEND /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}

@@ -11,5 +11,3 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/packages.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/build.sh"
 # shellcheck source=scripts/lib/display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
-# shellcheck source=scripts/lib/package-checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/package-checks.sh"

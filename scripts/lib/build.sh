@@ -19,15 +19,3 @@ build_preset() {
       }
     }' cmake --build --preset "${BUILD_PRESET:-$preset}" --parallel
 }
-
-# Builds a preset as build_preset does, with Debian's hardening flags
-# (fortify, stack protector, relro and immediate binding), as Debian builds
-# its own packages; for the architecture in DEB_HOST_ARCH if set.
-build_hardened_preset() {
-  local preset=$1
-  shift
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  build_preset "$preset" \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@"
-}

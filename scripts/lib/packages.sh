@@ -7,7 +7,7 @@
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # The releases the project supports, the oldest first. The packages shipped
 # are built on the oldest (docs/platforms.md says why) and tried on the
-# others (scripts/ship).
+# others (scripts/package --check).
 supported_releases=(bookworm trixie)
 
 # What building the program needs.

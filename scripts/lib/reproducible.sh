@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the scripts that make a release's artifacts (package, arm64,
-# windows, web), after the others: one time for the whole release, and
+# Sourced by the scripts that make the Windows and web artifacts, after the
+# others: one time for the whole release, and
 # the sums a user checks a download against. See docs/releases.md.
 
 # The last commit's time, as Debian's tools take it, is the date every
@@ -13,8 +13,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   }
 fi
 export SOURCE_DATE_EPOCH
-# CPack gives the .deb's own members the modes its files were made with, so
-# those follow the umask; Debian builds with this one.
+# CPack gives the staged files the modes they were made with, so those
+# follow the umask; Debian builds with this one.
 umask 022
 
 # write_checksums FILE...: writes SHA256SUMS, as `sha256sum --check` reads it,
