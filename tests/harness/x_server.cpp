@@ -17,17 +17,45 @@ std::string titleOf(Display* display, Window window) {
 }
 
 namespace {
-// The innermost viewable window at or below `window` with this exact title:
-// window managers put a client's window inside a frame of their own, and
-// some name the frame after the client (GNOME Shell's frames, drawn by a
-// client of their own since GNOME 44, carry its title).
+// Whether the window is a frame that another client draws for a window:
+// GNOME Shell's frames, drawn by a client of their own since GNOME 44, carry
+// the title of the window they frame and name it in _MUTTER_FRAME_FOR.
+// Such a frame is mapped a moment before the window inside it, so that for
+// that moment it is the only viewable window with the title.
+bool isFrameOfAnother(Display* display, Window window) {
+  // Atoms are each server's own; one that has never had the atom has no
+  // such frame.
+  const Atom frameFor = XInternAtom(display, "_MUTTER_FRAME_FOR", True);
+  if (frameFor == None) {
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(display, window, frameFor, 0, 1, False, AnyPropertyType,
+                                        &type, &format, &count, &left, &data) == Success &&
+                     type != None;
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return named;
+}
+
+// The innermost viewable window at or below `window` with this exact title
+// that is not another client's frame: window managers put a client's window
+// inside a frame of their own, and some name the frame after the client.
 Window findTitled(Display* display, Window window, const std::string& title) {
   for (Window child : childrenOf(display, window)) {
     if (const Window found = findTitled(display, child, title); found != 0) {
       return found;
     }
   }
-  return titleOf(display, window) == title && isViewable(display, window) ? window : 0;
+  return titleOf(display, window) == title && isViewable(display, window) &&
+                 !isFrameOfAnother(display, window)
+             ? window
+             : 0;
 }
 
 // The window's parent and children; false once the window has gone.
