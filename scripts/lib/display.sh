@@ -45,12 +45,16 @@ end_process() {
   return 0
 }
 
-# Prints the id of the program's window once it shows, or fails after 10 s.
+# Prints the id of the program's window once it is viewable, or fails after
+# a minute, as the tests' own wait does: the window exists, titled, before
+# it is mapped, and keys sent to it before then go elsewhere. A first start
+# in a new root, with cold caches on a busy two-core machine, takes seconds.
 wait_for_window() {
-  local window=""
-  for _ in $(seq 100); do
-    window=$(xwininfo -name "$title" 2>/dev/null | awk '/Window id:/ { print $4 }') || true
-    if [ -n "$window" ]; then
+  local info window
+  for _ in $(seq 600); do
+    info=$(xwininfo -name "$title" 2>/dev/null) || true
+    window=$(awk '/Window id:/ { print $4 }' <<<"$info")
+    if [ -n "$window" ] && grep -q 'Map State: IsViewable' <<<"$info"; then
       echo "$window"
       return 0
     fi
@@ -60,11 +64,21 @@ wait_for_window() {
 }
 
 # Presses "q" with the pointer in the middle of the window given, where keys
-# go, waits for the process given and sets quit_status to its exit status.
-# Not for a subshell: only the shell that started the process can wait for
-# it.
+# go, waits up to 10 s for the process given to end and sets quit_status to
+# its exit status (124 if it did not end, and it is ended). Not for a
+# subshell: only the shell that started the process can wait for it.
 quit_with_q() {
   xdotool mousemove --window "$1" $((windowWidth / 2)) $((windowHeight / 2)) key "$quitKey"
+  for _ in $(seq 100); do
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$2" 2>/dev/null; then
+    echo "the program did not end on \"$quitKey\"" >&2
+    end_process "$2"
+    quit_status=124
+    return 0
+  fi
   quit_status=0
   wait "$2" || quit_status=$?
 }
