@@ -38,13 +38,6 @@ start_private_display() {
   export DISPLAY LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 }
 
-# Ends a process this shell started, and waits for it, so that it has
-# cleaned up (an X server its lock) before the script goes on.
-end_process() {
-  kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
-  return 0
-}
-
 # Prints the id of the program's window once it is viewable, or fails after
 # a minute, as the tests' own wait does: the window exists, titled, before
 # it is mapped, and keys sent to it before then go elsewhere. A first start
