@@ -244,14 +244,19 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   walk.whilePaused = [&](const Image& stepped) {
     EXPECT_EQ(frames(), framesSoFar) << "space drew other than one frame";
     if (desktop_->isCompositor()) {
-      // What the compositor shows is what the program drew, pointer aside.
+      // What the compositor shows is what the program drew, pointer aside,
+      // once it has shown it: it draws the window's new contents on its own
+      // next frame, after its X server has them.
       movePointer(input(), 1000, 10);
-      const Image screen = desktop_->compositorScreenshot();
       const WindowGeometry at = geometryOf(display(), window);
-      EXPECT_GE(screen.width, at.x + at.width);
-      EXPECT_GE(screen.height, at.y + at.height);
-      if (screen.width >= at.x + at.width && screen.height >= at.y + at.height) {
-        Image shown;
+      Image screen;
+      Image shown;
+      const auto showsTheStep = [&] {
+        screen = desktop_->compositorScreenshot();
+        if (screen.width < at.x + at.width || screen.height < at.y + at.height) {
+          return false;
+        }
+        shown = Image{};
         shown.width = at.width;
         shown.height = at.height;
         for (int y = 0; y < at.height; ++y) {
@@ -259,6 +264,11 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
             shown.pixels.push_back(screen.at(at.x + x, at.y + y));
           }
         }
+        return shown == stepped;
+      };
+      if (!waitUntil(showsTheStep, Millis(10000))) {
+        EXPECT_GE(screen.width, at.x + at.width);
+        EXPECT_GE(screen.height, at.y + at.height);
         EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
       }
       desktop_->pointInto(window);

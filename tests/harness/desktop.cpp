@@ -189,7 +189,8 @@ Program& Desktop::start(const std::vector<std::string>& command, const Environme
 
 std::string Desktop::startBus(const std::string& socket, const Environment& environment) {
   start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket}, environment);
-  if (!waitUntil([&] { return std::filesystem::exists(socket); }, startTimeout)) {
+  // It makes the socket's file as it binds it, before it listens.
+  if (!waitUntil([&] { return listening(socket); }, startTimeout)) {
     throw std::runtime_error("the D-Bus daemon on " + socket + " did not start");
   }
   return "unix:path=" + socket;

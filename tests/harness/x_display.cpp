@@ -105,10 +105,8 @@ void removeDisplayFiles(int number, pid_t owner) {
   }
 }
 
-namespace {
+namespace {}  // namespace
 
-// Whether something listens on the socket at `path`, or at `path` in the
-// abstract namespace, as X servers on Linux listen on both.
 bool listening(const std::string& path, bool abstract) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe < 0) {
@@ -119,6 +117,8 @@ bool listening(const std::string& path, bool abstract) {
   close(probe);
   return answered;
 }
+
+namespace {
 
 // Whether no server holds the display: none alive owns its lock, and none,
 // locked or not, listens on its sockets.

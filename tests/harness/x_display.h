@@ -34,6 +34,12 @@ class DisplayMutex {
   int socket_ = -1;
 };
 
+// Whether something listens on the Unix socket at `path`, or at `path` in
+// the abstract namespace, as X servers on Linux listen on both. A server
+// binds its socket, which makes the file, before it listens: the file alone
+// does not say that it takes connections.
+bool listening(const std::string& path, bool abstract = false);
+
 // The X display number in a name such as ":3", or -1.
 int displayNumber(const std::string& name);
 // Where an X server on the display listens, in /tmp (and, on Linux, at the
