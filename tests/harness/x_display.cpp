@@ -105,8 +105,6 @@ void removeDisplayFiles(int number, pid_t owner) {
   }
 }
 
-namespace {}  // namespace
-
 bool listening(const std::string& path, bool abstract) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe < 0) {
