@@ -221,6 +221,8 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   desktop_->pointInto(window);
   pressButton(input(), 1, true);
   pressButton(input(), 1, false);
+  ASSERT_TRUE(waitUntil([&] { return keysReach(display(), window); }))
+      << "the window never had the focus";
   reportPace();
 
   // Paused, only a space draws a frame, and each draws one.

@@ -91,6 +91,21 @@ bool isViewable(Display* display, Window window) {
          attributes.map_state == IsViewable;
 }
 
+bool keysReach(Display* display, Window window) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == PointerRoot) {
+    return true;
+  }
+  for (; window != 0 && focus != None; window = parentOf(display, window)) {
+    if (window == focus) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Window findWindow(Display* display, const std::string& title, Millis timeout) {
   Window found = 0;
   waitUntil([&] { return (found = findTitled(display, DefaultRootWindow(display), title)) != 0; },
