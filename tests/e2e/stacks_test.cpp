@@ -133,13 +133,19 @@ class StackTest : public testing::TestWithParam<Stack> {
   // (the probe records a frame after its requests have reached the X
   // server), the window's picture once it has stopped changing, as a
   // compositor's X server may show a frame well after the program sent it.
+  // A program that never stops drawing (a pause key that went elsewhere)
+  // fails here, within the bound, rather than at the watchdog.
   Image lastFramePicture(Window window) const {
-    for (size_t count = frames();; count = frames()) {
-      sleepFor(Millis(300));
-      if (frames() == count) {
-        return stillPicture(display(), window);
-      }
-    }
+    size_t count = frames();
+    const bool stopped = waitUntil(
+        [&] {
+          count = frames();
+          sleepFor(Millis(300));
+          return frames() == count;
+        },
+        Millis(30000));
+    EXPECT_TRUE(stopped) << "the program kept drawing frames: " << count << " so far";
+    return stillPicture(display(), window);
   }
 
   // Reports the frame rate and the cost of a frame over a second of running.
