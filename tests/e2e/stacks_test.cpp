@@ -224,11 +224,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   RecordProperty("renderer", renderer);
 
   // A click gives the window the focus where the desktop wants one.
-  desktop_->pointInto(window);
-  pressButton(input(), 1, true);
-  pressButton(input(), 1, false);
-  ASSERT_TRUE(waitUntil([&] { return keysReach(display(), window); }))
-      << "the window never had the focus";
+  ASSERT_TRUE(desktop_->focus(window)) << "the window never had the focus";
   reportPace();
 
   // Paused, only a space draws a frame, and each draws one.

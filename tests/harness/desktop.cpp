@@ -471,6 +471,17 @@ void Desktop::pointInto(Window window) const {
   movePointer(server_.display(), x, y);
 }
 
+bool Desktop::focus(Window window) const {
+  return waitUntil(
+      [&] {
+        pointInto(window);
+        pressButton(server_.display(), 1, true);
+        pressButton(server_.display(), 1, false);
+        return waitUntil([&] { return keysReach(client_, window); }, Millis(2000));
+      },
+      Millis(30000));
+}
+
 void Desktop::closeWindow(Window /*window*/) const {
   throw std::logic_error("no window manager here to close a window");
 }
