@@ -116,8 +116,7 @@ class Desktop {
   void pointInto(Window window) const;
   // Clicks into a client's window, as a user does to type into it, until
   // the desktop has given it the input focus; false if it has not within
-  // the bound. sway now and then leaves a new window unfocused after one
-  // click.
+  // the bound.
   bool focus(Window window) const;
   // The window manager's frame around a client window: its top-level
   // ancestor, or the window itself where nothing reparents it.
