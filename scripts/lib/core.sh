@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # What every script shares: saying which step it is at, keeping a step's
-# output and showing it only if the step fails, and a stack of exit handlers.
+# output and showing it only if the step fails, ending what it started, and a
+# stack of exit handlers.
 
 # The step a script is at, on a line of its own.
 step() {
@@ -40,6 +41,13 @@ open_scratch() {
   # shellcheck disable=SC2094 # two descriptors of one file, on purpose
   exec {scratch_write}>"$path" {scratch_read}<"$path"
   rm -f "$path"
+}
+
+# Ends a process this shell started, and waits for it, so that it has
+# cleaned up (an X server its lock) before the script goes on.
+end_process() {
+  kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
+  return 0
 }
 
 # Handlers run when the script exits, the last added first, each whatever the

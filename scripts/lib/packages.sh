@@ -12,8 +12,9 @@ supported_releases=(bookworm trixie)
 
 # What building the program needs.
 build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri scdoc)
-# What a private X server with Mesa's software renderer needs.
-display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri)
+# What a private X server with Mesa's software renderer needs, with what
+# building its tool alone needs (tests/display).
+display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri g++ cmake make libx11-dev)
 # What configuring the tests needs, besides building the program.
 test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev libglib2.0-dev valgrind
   desktop-file-utils)

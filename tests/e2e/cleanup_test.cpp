@@ -82,7 +82,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       }
       kill(-program.group(), SIGKILL);
     } else {
-      desktop.pointInto(window);
+      ASSERT_TRUE(desktop.focus(window)) << "the window never had the focus";
       tapKey(desktop.inputDisplay(), quitKey);
       EXPECT_EQ(program.waitForExit(Millis(10000)), expected::exitStatusOfQ);
     }

@@ -133,13 +133,19 @@ class StackTest : public testing::TestWithParam<Stack> {
   // (the probe records a frame after its requests have reached the X
   // server), the window's picture once it has stopped changing, as a
   // compositor's X server may show a frame well after the program sent it.
+  // A program that never stops drawing (a pause key that went elsewhere)
+  // fails here, within the bound, rather than at the watchdog.
   Image lastFramePicture(Window window) const {
-    for (size_t count = frames();; count = frames()) {
-      sleepFor(Millis(300));
-      if (frames() == count) {
-        return stillPicture(display(), window);
-      }
-    }
+    size_t count = frames();
+    const bool stopped = waitUntil(
+        [&] {
+          count = frames();
+          sleepFor(Millis(300));
+          return frames() == count;
+        },
+        Millis(30000));
+    EXPECT_TRUE(stopped) << "the program kept drawing frames: " << count << " so far";
+    return stillPicture(display(), window);
   }
 
   // Reports the frame rate and the cost of a frame over a second of running.
@@ -218,9 +224,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   RecordProperty("renderer", renderer);
 
   // A click gives the window the focus where the desktop wants one.
-  desktop_->pointInto(window);
-  pressButton(input(), 1, true);
-  pressButton(input(), 1, false);
+  ASSERT_TRUE(desktop_->focus(window)) << "the window never had the focus";
   reportPace();
 
   // Paused, only a space draws a frame, and each draws one.
@@ -244,14 +248,19 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   walk.whilePaused = [&](const Image& stepped) {
     EXPECT_EQ(frames(), framesSoFar) << "space drew other than one frame";
     if (desktop_->isCompositor()) {
-      // What the compositor shows is what the program drew, pointer aside.
+      // What the compositor shows is what the program drew, pointer aside,
+      // once it has shown it: it draws the window's new contents on its own
+      // next frame, after its X server has them.
       movePointer(input(), 1000, 10);
-      const Image screen = desktop_->compositorScreenshot();
       const WindowGeometry at = geometryOf(display(), window);
-      EXPECT_GE(screen.width, at.x + at.width);
-      EXPECT_GE(screen.height, at.y + at.height);
-      if (screen.width >= at.x + at.width && screen.height >= at.y + at.height) {
-        Image shown;
+      Image screen;
+      Image shown;
+      const auto showsTheStep = [&] {
+        screen = desktop_->compositorScreenshot();
+        if (screen.width < at.x + at.width || screen.height < at.y + at.height) {
+          return false;
+        }
+        shown = Image{};
         shown.width = at.width;
         shown.height = at.height;
         for (int y = 0; y < at.height; ++y) {
@@ -259,6 +268,11 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
             shown.pixels.push_back(screen.at(at.x + x, at.y + y));
           }
         }
+        return shown == stepped;
+      };
+      if (!waitUntil(showsTheStep, Millis(10000))) {
+        EXPECT_GE(screen.width, at.x + at.width);
+        EXPECT_GE(screen.height, at.y + at.height);
         EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
       }
       desktop_->pointInto(window);

@@ -203,7 +203,8 @@ Program& Desktop::start(const std::vector<std::string>& command, const Environme
 
 std::string Desktop::startBus(const std::string& socket, const Environment& environment) {
   start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket}, environment);
-  if (!waitUntil([&] { return std::filesystem::exists(socket); }, startTimeout)) {
+  // It makes the socket's file as it binds it, before it listens.
+  if (!waitUntil([&] { return listening(socket); }, startTimeout)) {
     throw std::runtime_error("the D-Bus daemon on " + socket + " did not start");
   }
   return "unix:path=" + socket;
@@ -485,6 +486,17 @@ void Desktop::pointInto(Window window) const {
     y += output.y;
   }
   movePointer(inputDisplay(), x, y);
+}
+
+bool Desktop::focus(Window window) const {
+  return waitUntil(
+      [&] {
+        pointInto(window);
+        pressButton(server_.display(), 1, true);
+        pressButton(server_.display(), 1, false);
+        return waitUntil([&] { return keysReach(client_, window); }, Millis(2000));
+      },
+      Millis(30000));
 }
 
 void Desktop::closeWindow(Window /*window*/) const {

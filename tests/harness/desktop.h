@@ -116,6 +116,10 @@ class Desktop {
   std::string errorOutput() const;
   // Moves the pointer of the seat into the middle of a client's window.
   void pointInto(Window window) const;
+  // Clicks into a client's window, as a user does to type into it, until
+  // the desktop has given it the input focus; false if it has not within
+  // the bound.
+  bool focus(Window window) const;
   // The window manager's frame around a client window: its top-level
   // ancestor, or the window itself where nothing reparents it.
   Window frameOf(Window window) const;

@@ -11,11 +11,6 @@ std::vector<std::string> programCommand(const std::vector<std::string>& argument
   return words;
 }
 
-Environment softwareDisplay(const XServer& server) {
-  return {
-      {"DISPLAY", server.name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}, {"GALLIUM_DRIVER", "llvmpipe"}};
-}
-
 Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads) {
   Environment environment = softwareDisplay(server);
   std::vector<std::string> libraries = preloads;

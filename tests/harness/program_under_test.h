@@ -23,11 +23,8 @@ inline constexpr Millis windowTimeout(60000);
 std::vector<std::string> programCommand(const std::vector<std::string>& arguments = {},
                                         const std::vector<std::string>& wrapper = {});
 
-// The environment that points an OpenGL program at a server, with Mesa's
-// software rasteriser.
-Environment softwareDisplay(const XServer& server);
-// That environment, preloading the given libraries (and, in a sanitized build, what
-// the leak checker needs).
+// softwareDisplay's environment (x_display.h), preloading the given
+// libraries (and, in a sanitized build, what the leak checker needs).
 Environment environmentFor(const XServer& server, const std::vector<std::string>& preloads = {});
 
 // The library that records the program's frames (see frame_probe.cpp).

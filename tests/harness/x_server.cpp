@@ -1,200 +1,10 @@
-// A private X server, and the windows and input on it.
+// The windows on a private X server, and input to them.
 #include "harness/x_server.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-
-namespace {
-
-XErrorHandler defaultErrorHandler = nullptr;
-
-// Windows come and go while the tests look at them, and a window manager
-// moves and resizes them: a request about a window that has just gone, or a
-// capture of one in mid-change, fails harmlessly. Any other error is fatal as
-// usual.
-int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow || error->error_code == BadDrawable ||
-      error->error_code == BadMatch) {
-    return 0;
-  }
-  return defaultErrorHandler(display, error);
-}
-
-}  // namespace
-
-void ignoreErrorsOfVanishedWindows() {
-  static const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
-  defaultErrorHandler = previous;
-  // A server that has died (a compositor's, ended by a watchdog) breaks the
-  // connection: the writes to it must fail, not kill the test with SIGPIPE,
-  // and Xlib must leave it to each connection's exit handler whether the
-  // test exits (see Desktop).
-  signal(SIGPIPE, SIG_IGN);
-  XSetIOErrorHandler([](Display* display) {
-    std::fprintf(stderr, "the connection to X server %s broke\n", DisplayString(display));
-    return 0;
-  });
-}
-
-namespace {
-
-// A Unix socket address for `path`, in the file system or in the abstract
-// namespace, where the name starts with a zero byte and is no file.
-struct SocketAddress {
-  SocketAddress(const std::string& path, bool abstract) {
-    address.sun_family = AF_UNIX;
-    const size_t offset = abstract ? 1 : 0;
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
-  }
-  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
-
-  sockaddr_un address{};
-  socklen_t length = 0;
-};
-
-}  // namespace
-
-DisplayMutex::DisplayMutex() {
-  socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) {
-    throw std::runtime_error("cannot make a socket");
-  }
-  const SocketAddress name("quorvane-x-display-choice", true);
-  // Another server's start holds it for a few seconds at most, a little
-  // more on a busy machine; a minute means a holder is stuck.
-  if (!waitUntil([&] { return bind(socket_, name.get(), name.length) == 0; }, Millis(60000))) {
-    close(socket_);
-    throw std::runtime_error("another X server has been choosing its display for a minute");
-  }
-}
-
-DisplayMutex::~DisplayMutex() { close(socket_); }
-
-int displayNumber(const std::string& name) {
-  if (name.size() < 2 || name[0] != ':') {
-    return -1;
-  }
-  return std::atoi(name.c_str() + 1);
-}
-
-namespace {
-std::string lockPath(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
-}  // namespace
-
-std::string displaySocketPath(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
-
-pid_t displayOwner(int number) {
-  // The lock holds the owner's pid as ten characters and a newline.
-  return pid_t(std::atoi(readFile(lockPath(number)).c_str()));
-}
-
-void removeDisplayFiles(int number, pid_t owner) {
-  if (number >= 0 && owner > 0 && displayOwner(number) == owner) {
-    unlink(displaySocketPath(number).c_str());
-    unlink(lockPath(number).c_str());
-  }
-}
-
-namespace {
-
-// Whether something listens on the socket at `path`, or at `path` in the
-// abstract namespace, as X servers on Linux listen on both.
-bool listening(const std::string& path, bool abstract) {
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) {
-    throw std::runtime_error("cannot make a socket");
-  }
-  const SocketAddress address(path, abstract);
-  const bool answered = connect(probe, address.get(), address.length) == 0;
-  close(probe);
-  return answered;
-}
-
-// Whether no server holds the display: none alive owns its lock, and none,
-// locked or not, listens on its sockets.
-bool displayFree(int number) {
-  const pid_t owner = displayOwner(number);
-  if (owner > 0 && processExists(owner)) {
-    return false;
-  }
-  const std::string socket = displaySocketPath(number);
-  return !listening(socket, true) && !listening(socket, false);
-}
-
-// Standard output and error to /dev/null, for the servers.
-const posix_spawn_file_actions_t& quietOutput() {
-  static const posix_spawn_file_actions_t actions = [] {
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    return quiet;
-  }();
-  return actions;
-}
-
-bool exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
-
-}  // namespace
-
-XServer::XServer() {
-  ignoreErrorsOfVanishedWindows();
-  // Xvfb can find a free display by itself (-displayfd), but then takes no
-  // lock, and a server that goes by the locks, such as a compositor's X
-  // server, can take the same display from under it. Given a number, Xvfb
-  // locks it, and it ends at once if the lock or the sockets are taken.
-  const DisplayMutex choosing;
-  for (int number = 0; number < 1000 && display_ == nullptr; ++number) {
-    if (!displayFree(number)) {
-      continue;
-    }
-    name_ = ":" + std::to_string(number);
-    pid_ = startProcess(
-        {XVFB_EXECUTABLE, name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-        {}, &quietOutput());
-    // It compiles its keyboard map before it listens, which takes a while
-    // on a busy machine.
-    bool gone = false;
-    waitUntil(
-        [&] {
-          gone = exited(pid_);
-          if (!gone && displayOwner(number) == pid_) {
-            display_ = XOpenDisplay(name_.c_str());
-          }
-          return gone || display_ != nullptr;
-        },
-        Millis(30000));
-    if (display_ == nullptr && !gone) {
-      endProcessGroup(pid_, Millis(5000));
-      throw std::runtime_error("Xvfb did not start on " + name_);
-    }
-  }
-  if (display_ == nullptr) {
-    throw std::runtime_error("no free X display for Xvfb");
-  }
-}
-
-XServer::~XServer() {
-  if (display_ != nullptr) {
-    XCloseDisplay(display_);
-  }
-  endProcessGroup(pid_, Millis(5000));
-  removeDisplayFiles(displayNumber(name_), pid_);
-}
 
 std::string titleOf(Display* display, Window window) {
   char* name = nullptr;
@@ -207,30 +17,35 @@ std::string titleOf(Display* display, Window window) {
 }
 
 namespace {
-// The innermost viewable window at or below `window` with this exact title:
-// window managers put a client's window inside a frame of their own, and
-// some name the frame after the client (GNOME Shell's frames, drawn by a
-// client of their own since GNOME 44, carry its title). Such a frame, which
-// says whose it is, may show before the client's window inside it does: it
-// is never the one.
+// Whether the window is a frame that another client draws for a window:
+// GNOME Shell's frames, drawn by a client of their own since GNOME 44, carry
+// the title of the window they frame and name it in _MUTTER_FRAME_FOR.
+// Such a frame is mapped a moment before the window inside it, so that for
+// that moment it is the only viewable window with the title.
 bool isFrameOfAnother(Display* display, Window window) {
-  Atom type = 0;
+  // Atoms are each server's own; one that has never had the atom has no
+  // such frame.
+  const Atom frameFor = XInternAtom(display, "_MUTTER_FRAME_FOR", True);
+  if (frameFor == None) {
+    return false;
+  }
+  Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long left = 0;
   unsigned char* data = nullptr;
-  const Atom frameFor = XInternAtom(display, "_MUTTER_FRAME_FOR", True);
-  if (frameFor == None ||
-      XGetWindowProperty(display, window, frameFor, 0, 1, False, AnyPropertyType, &type, &format,
-                         &count, &left, &data) != Success) {
-    return false;
-  }
+  const bool named = XGetWindowProperty(display, window, frameFor, 0, 1, False, AnyPropertyType,
+                                        &type, &format, &count, &left, &data) == Success &&
+                     type != None;
   if (data != nullptr) {
     XFree(data);
   }
-  return type != None;
+  return named;
 }
 
+// The innermost viewable window at or below `window` with this exact title
+// that is not another client's frame: window managers put a client's window
+// inside a frame of their own, and some name the frame after the client.
 Window findTitled(Display* display, Window window, const std::string& title) {
   for (Window child : childrenOf(display, window)) {
     if (const Window found = findTitled(display, child, title); found != 0) {
@@ -274,6 +89,21 @@ bool isViewable(Display* display, Window window) {
   XWindowAttributes attributes;
   return XGetWindowAttributes(display, window, &attributes) != 0 &&
          attributes.map_state == IsViewable;
+}
+
+bool keysReach(Display* display, Window window) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == PointerRoot) {
+    return true;
+  }
+  for (; window != 0 && focus != None; window = parentOf(display, window)) {
+    if (window == focus) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Window findWindow(Display* display, const std::string& title, Millis timeout) {

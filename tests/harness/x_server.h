@@ -1,68 +1,15 @@
-// A private X server for a test, and what a test does with the windows on
-// it: finding them, reading their title and place, and sending them input
+// What a test does with the windows on a private X server (x_display.h):
+// finding them, reading their title and place, and sending them input
 // through XTest.
 #pragma once
 
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 #include "harness/process.h"
-
-// Lets requests about windows that have just gone fail quietly, on every
-// connection; fatal errors stay fatal. Called by XServer.
-void ignoreErrorsOfVanishedWindows();
-
-// Held while one of the suite's X servers takes a display number, from its
-// start until it holds the number's lock: no two of them, in any test or any
-// run on the machine, look for a free display at once. Servers take a
-// number by creating its lock file, and take over a lock whose owner has
-// died; two that found the same stale lock at once could each remove it and
-// both go on to serve that display. An abstract socket is the mutex: the
-// kernel frees it when its holder dies, however it dies, and it leaves no
-// file behind.
-class DisplayMutex {
- public:
-  DisplayMutex();
-  ~DisplayMutex();
-  DisplayMutex(const DisplayMutex&) = delete;
-  DisplayMutex& operator=(const DisplayMutex&) = delete;
-
- private:
-  int socket_ = -1;
-};
-
-// The X display number in a name such as ":3", or -1.
-int displayNumber(const std::string& name);
-// Where an X server on the display listens, in /tmp (and, on Linux, at the
-// same name in the abstract namespace).
-std::string displaySocketPath(int number);
-// The process named in the display's lock file, or 0 if there is none.
-pid_t displayOwner(int number);
-// Removes the display's lock file and socket if `owner`, a server that has
-// ended, left them behind; leaves them to any other owner.
-void removeDisplayFiles(int number, pid_t owner);
-
-// An Xvfb of its own, on the first free display, screen depth 24, in a
-// process group of its own.
-class XServer {
- public:
-  XServer();
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  const std::string& name() const { return name_; }
-  Display* display() const { return display_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
+#include "harness/x_display.h"
 
 struct WindowGeometry {
   int x = 0;
@@ -77,6 +24,11 @@ std::vector<Window> childrenOf(Display* display, Window window);
 Window parentOf(Display* display, Window window);
 // Whether the window is mapped and all its ancestors too.
 bool isViewable(Display* display, Window window);
+// Whether keys typed now reach the window, the pointer inside it: the input
+// focus is the window or its frame, or follows the pointer. A desktop gives
+// a new or clicked window the focus in its own time, and a key typed before
+// then goes elsewhere.
+bool keysReach(Display* display, Window window);
 
 // The viewable window with this exact title, or 0 after the timeout.
 Window findWindow(Display* display, const std::string& title, Millis timeout);

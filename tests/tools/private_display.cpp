@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "harness/process.h"
-#include "harness/program_under_test.h"
-#include "harness/x_server.h"
+#include "harness/x_display.h"
 
 namespace {
 
