@@ -63,12 +63,12 @@ for (const setup of setups) {
     // edges, where it can be measured; the count of frames drawn and the picture.
     // The ball crosses an edge in a few dozen frames at most.
     async function pauseClearOfEdges() {
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       let frames = await settledFrames(page);
       let picture = await screenshot(page);
       for (let steps = 0; faults(picture, ['ball']) !== ''; steps++) {
         assert.ok(steps < 100, `the ball was not clear of the edges after ${steps} steps`);
-        await press(page, ' ');
+        await press(page, expected.stepKey);
         frames = await settledFrames(page);
         picture = await screenshot(page);
       }
@@ -97,17 +97,15 @@ for (const setup of setups) {
 
     test('shows the border, the trace and the ball where the frame count puts them', async () => {
       const { frames, picture } = await pauseClearOfEdges();
-      const { faults: found, ball } = checkPicture(picture, ['colours', 'border', `frame=${frames}`],
-                                                   { folder: folder.folder });
+      const { faults: found } = checkPicture(picture,
+                                             ['colours', 'border', 'ball-size', `frame=${frames}`],
+                                             { folder: folder.folder });
       assert.equal(found, '');
-      // 0.2 units at 80 pixels a unit: a 16-sided disc of radius 16 pixels.
-      assert.ok(Math.abs(ball.width - 32) <= 2, `ball ${ball.width} wide`);
-      assert.ok(Math.abs(ball.area - 784) <= 60, `ball of ${ball.area} pixels`);
     });
 
     test('keeps to the four colours at twice the pixel density', async () => {
       await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       await settledFrames(page);
       const picture = await screenshot(page);
       assert.deepEqual([picture.width, picture.height], [1280, 960]);
@@ -120,20 +118,20 @@ for (const setup of setups) {
       assert.equal(await framesDrawn(page), frames, 'drew while paused');
       assert.equal(faults(await screenshot(page), ['same=paused'], { paused: picture }), '');
 
-      await press(page, ' ');
+      await press(page, expected.stepKey);
       assert.equal(await settledFrames(page), frames + 1, 'a space drew other than one frame');
       const stepped = await screenshot(page);
       assert.equal(faults(stepped, [`frame=${frames + 1}`]), '');
       assert.equal(faults(picture, ['stepped=next'], { next: stepped }), '');
 
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       await sleep(500);
       assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
     });
 
     test('keys reach it only while it has the focus, as the characters typed', async () => {
       // Caps Lock's "A" is not "a".
-      await press(page, 'A');
+      await press(page, expected.pauseKey.toUpperCase());
       let count = await framesDrawn(page);
       await sleep(300);
       assert.ok(await framesDrawn(page) > count, '"A" paused it');
@@ -148,8 +146,8 @@ for (const setup of setups) {
       }), { id: 'step', outline: true });
       await page.evaluate(() => document.querySelector('main').append(document.createElement('input')));
       await page.focus('input');
-      await page.keyboard.type('a');
-      assert.equal(await page.$eval('input', (input) => input.value), 'a');
+      await page.keyboard.type(expected.pauseKey);
+      assert.equal(await page.$eval('input', (input) => input.value), expected.pauseKey);
       count = await framesDrawn(page);
       await sleep(300);
       assert.ok(await framesDrawn(page) > count, 'an "a" typed in a field paused it');
@@ -157,7 +155,7 @@ for (const setup of setups) {
       // A click gives the canvas the focus back, and its keys again.
       await page.click('canvas');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       count = await settledFrames(page);
       await sleep(300);
       assert.equal(await framesDrawn(page), count, '"a" did not pause it after a click');
@@ -179,14 +177,14 @@ for (const setup of setups) {
     });
 
     test('"q" stops it, keeps the last picture and says how it ended', async () => {
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       await settledFrames(page);
       const last = await screenshot(page);
-      await page.keyboard.press('q');
+      await page.keyboard.press(expected.quitKey);
       assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
                    'Quorvane ended with status -1.');
       const count = await framesDrawn(page);
-      for (const key of [' ', 'a']) await press(page, key);
+      for (const key of [expected.stepKey, expected.pauseKey]) await press(page, key);
       await page.click('canvas');
       await sleep(500);
       assert.equal(await framesDrawn(page), count, 'drew after it ended');
@@ -252,10 +250,10 @@ for (const setup of setups) {
 
     test('shows the desktop program\'s picture at the same frame', async (t) => {
       const frames = 120;
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       let drawn = await settledFrames(page);
       assert.ok(drawn <= frames, `${drawn} frames drawn before the pause`);
-      for (; drawn < frames; drawn++) await press(page, ' ');
+      for (; drawn < frames; drawn++) await press(page, expected.stepKey);
       assert.equal(await settledFrames(page), frames);
       const picture = await screenshot(page);
       const desktop = { desktop: desktopPicture(frames, folder.folder) };
@@ -279,8 +277,8 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   // The picture scaled and smoothed, as it is on a phone, where the picture
   // checks' exact colours do not hold: the edges that are not mostly red,
   // and how many pixels are near a colour.
-  const colours = { red: Number(expected.borderColour), black: Number(expected.traceColour),
-                    yellow: Number(expected.ballColour) };
+  const colours = { red: expected.borderColour, black: expected.traceColour,
+                    yellow: expected.ballColour };
   const at = (picture, x, y) => picture.pixels[y * picture.width + x];
   const near = (pixel, colour) => [16, 8, 0].every((shift) =>
     Math.abs(((pixel >> shift) & 0xff) - ((colour >> shift) & 0xff)) < 90);
@@ -433,7 +431,7 @@ for (const { name, setup, options, before: beforeOpening } of [
                                                    { folder: folder.folder });
       assert.equal(found, '');
       assert.ok(ball?.area > 300, 'no ball');
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       assert.equal(await statusSays(page, 'Running.'), 'Running.');
       await sleep(300);
       assert.ok(await framesDrawn(page) > 5, '"a" did not start it');
