@@ -311,7 +311,8 @@ TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
 
   const auto closing = std::chrono::steady_clock::now();
   desktop_->closeWindow(window);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfClosedWindow) << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfClosedWindow)
+      << program->errorOutput();
   const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - closing);
   std::printf("%s: ended %lld ms after the close\n", GetParam().name,
               static_cast<long long>(took.count()));

@@ -82,8 +82,7 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   saveAsPpm(damaged, damagedPath);
 
   const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "ball-size",
-                                "trace",
-                                "stepped=" + steppedPath, "same=" + pausedPath});
+                                "trace", "stepped=" + steppedPath, "same=" + pausedPath});
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
