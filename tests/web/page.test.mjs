@@ -15,6 +15,9 @@ import {
 // Each case fails after two minutes rather than hanging; the longest takes
 // about ten seconds.
 const test = (name, body) => nodeTest(name, { timeout: 120000 }, body);
+// What the page says once "q" has ended the program: the status the program
+// gives, of which its parent sees the low byte, exitStatusOfQ.
+const endedByQ = `Quorvane ended with status ${(expected.exitStatusOfQ << 24) >> 24}.`;
 const chromium = setupNamed('Chromium on SwiftShader');
 const firefox = setupNamed('Firefox on llvmpipe');
 
@@ -93,6 +96,17 @@ for (const setup of setups) {
       const { width, height } = windowSize;
       assert.deepEqual(canvas, { width, height, shownWidth: width, shownHeight: height,
                                  focused: true, attributes: { antialias: false, depth: false } });
+    });
+
+    test('names the keys it answers, in its words and to a screen reader', async () => {
+      const [step, pause, quit] = [expected.stepKey, expected.pauseKey, expected.quitKey]
+        .map((key) => (key === ' ' ? 'space' : key));
+      const words = await page.evaluate(() => ({
+        shown: [...document.querySelectorAll('kbd')].map((kbd) => kbd.textContent),
+        label: document.getElementById('canvas').getAttribute('aria-label'),
+      }));
+      assert.deepEqual(words.shown, [step, pause, quit]);
+      assert.match(words.label, new RegExp(`${step} steps .*, ${pause} pauses .*, ${quit} quits`));
     });
 
     test('shows the border, the trace and the ball where the frame count puts them', async () => {
@@ -181,8 +195,7 @@ for (const setup of setups) {
       await settledFrames(page);
       const last = await screenshot(page);
       await page.keyboard.press(expected.quitKey);
-      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
-                   'Quorvane ended with status -1.');
+      assert.equal(await statusSays(page, endedByQ), endedByQ);
       const count = await framesDrawn(page);
       for (const key of [expected.stepKey, expected.pauseKey]) await press(page, key);
       await page.click('canvas');
@@ -227,7 +240,7 @@ for (const setup of setups) {
       assert.ok(await framesDrawn(page) > frames + 7, 'did not resume');
 
       await page.click('#quit');
-      assert.equal(await status('Quorvane ended with status -1.'), 'Quorvane ended with status -1.');
+      assert.equal(await status(endedByQ), endedByQ);
       assert.deepEqual(await page.$$eval('button', (all) => all.map((b) => b.disabled)),
                        [true, true, true]);
     });
@@ -333,8 +346,7 @@ describe('Chromium on SwiftShader, as other users have it', () => {
       await sleep(300);
       assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
       await page.tap('#quit');
-      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
-                   'Quorvane ended with status -1.');
+      assert.equal(await statusSays(page, endedByQ), endedByQ);
     });
   }
 
