@@ -13,6 +13,6 @@ export const expected = Object.freeze(Object.fromEntries(
     .map(([, name, quoted, bare]) => {
       if (quoted !== undefined) return [name, quoted];
       const value = Number(bare);
-      if (Number.isNaN(value)) throw new Error(`${file}: no number in ${name}=${bare}`);
+      if (bare.trim() === '' || Number.isNaN(value)) throw new Error(`${file}: no number in ${name}=${bare}`);
       return [name, value];
     })));
