@@ -12,10 +12,11 @@ target_link_libraries(quorvane_learn PRIVATE quorvane_build_flags quorvane_toolk
 target_link_options(quorvane_learn PRIVATE
     -sLEGACY_GL_EMULATION=1
     -sENVIRONMENT=worker
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/keys.js"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/learn/worker.js"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/learn/toolkit.js"
     -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth,--wrap=glVertex3d,--wrap=glTranslated)
-set_property(TARGET quorvane_learn APPEND PROPERTY LINK_DEPENDS
+set_property(TARGET quorvane_learn APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/keys.js
              ${PROJECT_SOURCE_DIR}/web/learn/toolkit.js ${PROJECT_SOURCE_DIR}/web/learn/worker.js)
 set_target_properties(quorvane_learn PROPERTIES OUTPUT_NAME learn-figure SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE_DIR})

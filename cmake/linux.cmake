@@ -32,7 +32,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/${QUORVANE_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${QUORVANE_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-foreach(size 16 24 32 48 64 128 256)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/data/icons/sizes)
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/icons/sizes icon_sizes REGEX "^[0-9]+$")
+foreach(size IN LISTS icon_sizes)
   install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${size}x${size}/${QUORVANE_ID}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

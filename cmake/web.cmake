@@ -3,8 +3,9 @@
 # emulation of the fixed-function pipeline on WebGL, its toolkit with the
 # parts a worker needs done differently (web/toolkit.js, web/worker.js), and
 # what either lacks of the desktop's (web/); the page around it is
-# web/page.html and web/page.js. The site is those with the icon, packed as a
-# ZIP with the licences of what it ships.
+# web/page.html and web/page.js, with the keys web/keys.js gives the page and
+# the worker. The site is those with the icon, packed as a ZIP with the
+# licences of what it ships.
 
 # Emscripten's headers come with its compiler; its libraries with the link.
 add_library(quorvane_toolkit_headers INTERFACE)
@@ -20,10 +21,11 @@ target_link_options(quorvane_toolkit INTERFACE
     -sASYNCIFY=1
     -sASYNCIFY_IMPORTS=glutSwapBuffers
     "-sEXPORTED_FUNCTIONS=_main,_quorvaneFramePauseMillis,_quorvaneAnimating,_quorvaneRunIdle"
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/keys.js"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/worker.js"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
     -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth)
-set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS
+set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/keys.js
              ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/worker.js)
 
 target_sources(quorvane PRIVATE web/toolkit_gaps.cpp web/sphere.cpp web/wide_lines.cpp
@@ -36,12 +38,13 @@ set_target_properties(quorvane PROPERTIES OUTPUT_NAME index SUFFIX .js
 # The page, and the program's icon as the page's.
 configure_file(${PROJECT_SOURCE_DIR}/web/page.html ${QUORVANE_SITE_DIR}/index.html COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/web/page.js ${QUORVANE_SITE_DIR}/page.js COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/web/keys.js ${QUORVANE_SITE_DIR}/keys.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/icons/${QUORVANE_ID}.svg ${QUORVANE_SITE_DIR}/icon.svg
                COPYONLY)
 
 install(FILES ${QUORVANE_SITE_DIR}/index.html ${QUORVANE_SITE_DIR}/page.js
-              ${QUORVANE_SITE_DIR}/index.js ${QUORVANE_SITE_DIR}/index.wasm
-              ${QUORVANE_SITE_DIR}/icon.svg DESTINATION .)
+              ${QUORVANE_SITE_DIR}/keys.js ${QUORVANE_SITE_DIR}/index.js
+              ${QUORVANE_SITE_DIR}/index.wasm ${QUORVANE_SITE_DIR}/icon.svg DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # The page's runtime, C library and C++ library are Emscripten's, under the

@@ -9,7 +9,13 @@
   var buttons = { step: document.getElementById('step'), pause: document.getElementById('pause'),
                   quit: document.getElementById('quit') };
   // What each button does is what its key does.
-  var keys = { step: ' ', pause: 'a', quit: 'q' };
+  var keys = quorvaneKeys;
+  var named = function(name) { return keys.name(keys[name]); };
+  canvas.setAttribute('aria-label', 'The animated figure; ' + named('step') + ' steps one frame, ' +
+                      named('pause') + ' pauses and resumes, ' + named('quit') + ' quits');
+  document.querySelectorAll('kbd[data-key]').forEach(function(kbd) {
+    kbd.textContent = named(kbd.dataset.key);
+  });
   var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   // Input goes to the program only while it runs: from its first frame on,
   // until it ends.

@@ -218,7 +218,8 @@ mergeInto(LibraryManager.library, {
       if (GLUT.displayFunc) dynCall('v', GLUT.displayFunc);
     });
     if (Module['startPaused']) {
-      QuorvanePage.onMessage({ data: { type: 'key', key: 'a'.charCodeAt(0), x: 0, y: 0 } });
+      var pauseKey = quorvaneKeys.pause.charCodeAt(0);
+      QuorvanePage.onMessage({ data: { type: 'key', key: pauseKey, x: 0, y: 0 } });
     }
     if (!ABORT) {
       QuorvanePage.paused = !_quorvaneAnimating();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -49,13 +50,18 @@ class SoakTest : public testing::Test {
   // Taps every key code the keyboard map gives, except those that type "q",
   // then undoes any lock (Caps Lock, Num Lock) that the taps left on.
   void tapEveryKeyButQ() const {
+    // Either case of the letter, since Caps Lock may be left on by a tap.
+    const auto typesQuit = [](KeySym typed) {
+      return typed == KeySym(std::tolower(int(quitKey))) ||
+             typed == KeySym(std::toupper(int(quitKey)));
+    };
     int lowest = 0;
     int highest = 0;
     XDisplayKeycodes(display(), &lowest, &highest);
     for (int code = lowest; code <= highest; ++code) {
       const KeySym plain = XkbKeycodeToKeysym(display(), KeyCode(code), 0, 0);
       const KeySym shifted = XkbKeycodeToKeysym(display(), KeyCode(code), 0, 1);
-      if (plain == XK_q || plain == XK_Q || shifted == XK_q || shifted == XK_Q) {
+      if (typesQuit(plain) || typesQuit(shifted)) {
         continue;
       }
       XTestFakeKeyEvent(display(), unsigned(code), True, CurrentTime);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int exitStatusOfClosedWindow = 0;
-
 struct Stack {
   const char* name;
   // The desktop's name in the table of desktops.
@@ -281,19 +279,19 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
       return stepped;
     }
     // The window manager carries out the resize: the figure stretches.
-    XResizeWindow(display(), window, 800, 300);
+    const int width = 800;
+    const int height = 300;
+    XResizeWindow(display(), window, width, height);
     XSync(display(), False);
     EXPECT_TRUE(waitUntil([&] {
       const Image shot = capture(display(), window);
-      return shot.width == 800 && shot.height == 300;
+      return shot.width == width && shot.height == height;
     })) << "not resized";
     const Image resized = lastFramePicture(window);
     framesSoFar = frames();
     Image picture = stepUntilBallClearOfEdges(display(), window, resized, walk.step);
     EXPECT_EQ(borderFault(picture), "");
-    const Ball ball = findBall(picture);
-    EXPECT_NEAR(ball.width(), 40, 2);
-    EXPECT_NEAR(ball.height(), 20, 2);
+    EXPECT_EQ(ballSizeFault(findBall(picture), width, height), "");
     return picture;
   };
   walkThrough(walk, *program);
@@ -313,7 +311,8 @@ TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
 
   const auto closing = std::chrono::steady_clock::now();
   desktop_->closeWindow(window);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), exitStatusOfClosedWindow) << program->errorOutput();
+  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfClosedWindow)
+      << program->errorOutput();
   const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - closing);
   std::printf("%s: ended %lld ms after the close\n", GetParam().name,
               static_cast<long long>(took.count()));

@@ -72,20 +72,29 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   for (int x = 0; x < damaged.width; ++x) {
     damaged.pixels[size_t(x)] = white;
   }
+  // And the lower half of the ball white: a ball too small.
+  const Ball ball = findBall(paused);
+  for (int y = (ball.top + ball.bottom) / 2; y <= ball.bottom; ++y) {
+    for (int x = ball.left; x <= ball.right; ++x) {
+      damaged.pixels[size_t(y) * size_t(damaged.width) + size_t(x)] = white;
+    }
+  }
   saveAsPpm(damaged, damagedPath);
 
-  const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "trace",
-                                "stepped=" + steppedPath, "same=" + pausedPath});
+  const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "ball-size",
+                                "trace", "stepped=" + steppedPath, "same=" + pausedPath});
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
 
-  const ToolRun bad = runTool({PICTURE_CHECK, damagedPath, "colours", "border", "ball"});
+  const ToolRun bad =
+      runTool({PICTURE_CHECK, damagedPath, "colours", "border", "ball", "ball-size"});
   EXPECT_EQ(bad.status, 1) << bad.output;
   EXPECT_NE(bad.output.find("colours fault: 800 pixels of other colours"), std::string::npos)
       << bad.output;
   EXPECT_NE(bad.output.find("border fault: top edge"), std::string::npos) << bad.output;
   EXPECT_NE(bad.output.find("ball ok"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("ball-size fault: the ball is"), std::string::npos) << bad.output;
 
   // The stepped picture is of its frame, and of no other.
   const ToolRun ofItsFrame =

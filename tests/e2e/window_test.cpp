@@ -84,11 +84,8 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
 
   EXPECT_GT(countColour(picture, white), width * height * 9 / 10);
 
-  // 0.2 units at 80 pixels a unit: a 16-sided disc of radius 16 pixels.
   const Ball ball = findBall(picture);
-  EXPECT_NEAR(ball.width(), 32, 2);
-  EXPECT_NEAR(ball.height(), 32, 2);
-  EXPECT_NEAR(ball.area, 784, 60);
+  EXPECT_EQ(ballSizeFault(ball, width, height), "");
 
   EXPECT_EQ(borderFault(picture), "");
 
@@ -144,18 +141,19 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
 TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
   start();
   const Image paused = pauseAnimation();
-  XResizeWindow(display(), window_, 800, 300);
+  const int width = 800;
+  const int height = 300;
+  XResizeWindow(display(), window_, width, height);
   XSync(display(), False);
-  ASSERT_TRUE(waitUntil([&] { return shot().width == 800; }));
+  ASSERT_TRUE(waitUntil([&] { return shot().width == width; }));
   const Image picture = stepUntilBallClearOfEdges(stillPicture());
-  ASSERT_EQ(picture.height, 300);
+  ASSERT_EQ(picture.height, height);
 
   EXPECT_EQ(borderFault(picture), "");
 
-  // 100 pixels a unit across and 50 down: the ball becomes an ellipse.
+  // Wider and flatter than the view box: the ball becomes an ellipse.
   const Ball ball = findBall(picture);
-  EXPECT_NEAR(ball.width(), 40, 2);
-  EXPECT_NEAR(ball.height(), 20, 2);
+  EXPECT_EQ(ballSizeFault(ball, width, height), "");
   EXPECT_FALSE(parametersNear(ball.centre, picture.width, picture.height, 1.0).empty());
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "expected_values.h"
 
@@ -13,5 +15,27 @@ namespace expected {
 // The curve at parameter s.
 inline double curveX(double s) { return std::cos(frequencyX * s) * radiusX; }
 inline double curveY(double s) { return std::sin(frequencyY * s) * radiusY; }
+
+// A colour as OpenGL is given it: red, green and blue from 0 to 1.
+inline std::vector<double> rgb(std::uint32_t colour) {
+  return {double((colour >> 16) & 0xff) / 255.0, double((colour >> 8) & 0xff) / 255.0,
+          double(colour & 0xff) / 255.0};
+}
+
+// The ball in a window of this size, in pixels: the view box fills the
+// window, so a unit is width / (2 halfWidth) pixels across and height /
+// (2 halfHeight) down, and the disc of ballSlices sides is stretched with it.
+struct BallSize {
+  double width;
+  double height;
+  double area;
+};
+inline BallSize ballSize(int width, int height) {
+  const double across = ballRadius * width / (2.0 * halfWidth);
+  const double down = ballRadius * height / (2.0 * halfHeight);
+  const double sides = ballSlices;
+  return {2.0 * across, 2.0 * down,
+          sides / 2.0 * std::sin(2.0 * std::acos(-1.0) / sides) * across * down};
+}
 
 }  // namespace expected

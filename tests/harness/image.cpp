@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "harness/picture.h"
 #include "harness/x_server.h"
 
 Image capture(Display* display, Window window) {
@@ -101,13 +102,13 @@ std::string savedForInspection(const char* actualText, const char* expectedText,
 
 std::string colourName(std::uint32_t pixel) {
   switch (pixel) {
-    case 0xffffff:
+    case white:
       return "white";
-    case 0x000000:
+    case black:
       return "black";
-    case 0xff0000:
+    case red:
       return "red";
-    case 0xffff00:
+    case yellow:
       return "yellow";
     default: {
       std::ostringstream hex;

@@ -92,6 +92,19 @@ bool ballClearOfEdges(const Ball& ball, const Image& image) {
          ball.bottom < image.height - 3;
 }
 
+std::string ballSizeFault(const Ball& ball, int width, int height) {
+  const expected::BallSize size = expected::ballSize(width, height);
+  if (std::abs(ball.width() - size.width) <= 2.0 && std::abs(ball.height() - size.height) <= 2.0 &&
+      std::abs(ball.area - size.area) <= 60.0) {
+    return "";
+  }
+  std::ostringstream fault;
+  fault << std::fixed << std::setprecision(0) << "the ball is " << ball.width() << " x "
+        << ball.height() << " pixels of " << ball.area << ", not about " << size.width << " x "
+        << size.height << " of " << size.area;
+  return fault.str();
+}
+
 Point curveInWindow(double s, int width, int height) {
   using namespace expected;
   return {(curveX(s) + halfWidth) / (2.0 * halfWidth) * width,

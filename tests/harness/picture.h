@@ -41,6 +41,10 @@ std::string borderFault(const Image& image);
 Ball findBall(const Image& image);
 // Whether the ball lies wholly inside the window, clear of its edges.
 bool ballClearOfEdges(const Ball& ball, const Image& image);
+// What is wrong with the size of the ball, measured in a picture of this
+// size, or empty: its width and height within 2 pixels of what the view box
+// makes of its radius, its area within 60 pixels.
+std::string ballSizeFault(const Ball& ball, int width, int height);
 
 // Whether the ball sits on the curve with the black trace running back along
 // the curve behind it.

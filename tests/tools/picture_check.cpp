@@ -12,6 +12,8 @@
 //                 trace touches it
 //   ball          the ball is there and wholly clear of the edges, where it
 //                 can be measured
+//   ball-size     the ball as wide, as high and as large as the view box
+//                 makes the ball's radius in a picture of this size
 //   trace         the ball on the curve, the black trace running back along
 //                 the curve behind it
 //   frame=N       the ball on the newest sample of frame N (1 for the first),
@@ -37,7 +39,7 @@ namespace {
 int usage(const char* why) {
   std::fprintf(stderr,
                "picture_check: %s\n"
-               "usage: picture_check PICTURE.ppm [colours|border|ball|trace|frame=N|"
+               "usage: picture_check PICTURE.ppm [colours|border|ball|ball-size|trace|frame=N|"
                "stepped=OTHER.ppm|same=OTHER.ppm]...\n",
                why);
   return 2;
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
       fault = borderFault(picture);
     } else if (name == "ball") {
       fault = ballClearOfEdges(findBall(picture), picture) ? "" : "no ball clear of the edges";
+    } else if (name == "ball-size") {
+      fault = ballSizeFault(findBall(picture), picture.width, picture.height);
     } else if (name == "trace") {
       fault = traceRunsBehindBall(picture) ? "" : "no trace running back behind the ball";
     } else if (name == "frame" && !argument.empty()) {

@@ -45,19 +45,22 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
   displayFrame();
 
   const std::vector<GlCall>& calls = recordedCalls();
-  ASSERT_EQ(calls.size(), 100u);  // 1 clear, 9 border, 83 trace, 6 ball, 1 swap
+  // 1 clear, 9 border, the trace's samples and 3 around them, 6 ball, 1 swap
+  ASSERT_EQ(calls.size(), size_t(1 + 9 + expected::traceSamples + 3 + 6 + 1));
+  const double w = expected::halfWidth;
+  const double h = expected::halfHeight;
   const std::vector<GlCall> expectedHead = {
       {"glClear", {double(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)}},
-      {"glColor3f", {1.0, 0.0, 0.0}},
+      {"glColor3f", expected::rgb(expected::borderColour)},
       {"glLineWidth", {2.0}},
       {"glBegin", {double(GL_LINE_LOOP)}},
-      {"glVertex3d", xyz(-4.0, -3.0)},
-      {"glVertex3d", xyz(4.0, -3.0)},
-      {"glVertex3d", xyz(4.0, 3.0)},
-      {"glVertex3d", xyz(-4.0, 3.0)},
+      {"glVertex3d", xyz(-w, -h)},
+      {"glVertex3d", xyz(w, -h)},
+      {"glVertex3d", xyz(w, h)},
+      {"glVertex3d", xyz(-w, h)},
       {"glEnd", {}},
       {"glLineWidth", {1.0}},
-      {"glColor3f", {0.0, 0.0, 0.0}},
+      {"glColor3f", expected::rgb(expected::traceColour)},
       {"glBegin", {double(GL_LINE_STRIP)}},
   };
   for (size_t i = 0; i < expectedHead.size(); ++i) {
@@ -73,11 +76,12 @@ TEST_F(FrameTest, DrawsBorderTraceAndBallThenSwaps) {
   const GlCall& lastVertex = trace.back();
   const std::vector<GlCall> expectedTail = {
       {"glEnd", {}},
-      {"glColor3f", {1.0, 1.0, 0.0}},
+      {"glColor3f", expected::rgb(expected::ballColour)},
       {"glMatrixMode", {double(GL_MODELVIEW)}},
       {"glPushMatrix", {}},
       {"glTranslated", lastVertex.args},
-      {"glutSolidSphere", {0.2, 16.0, 16.0}},
+      {"glutSolidSphere",
+       {expected::ballRadius, double(expected::ballSlices), double(expected::ballStacks)}},
       {"glPopMatrix", {}},
       {"glutSwapBuffers", {}},
   };

@@ -55,7 +55,7 @@ TEST_F(HandlerTest, SpaceDrawsOneFrameRunningOrPaused) {
     animating = running;
     clearRecordedCalls();
     const double before = phase;
-    onKey(' ', 17, 42);
+    onKey(expected::stepKey, 17, 42);
     EXPECT_EQ(framesDrawn(), 1u);
     EXPECT_EQ(phase, before + expected::phaseStep);
     EXPECT_EQ(animating, running);
@@ -63,9 +63,9 @@ TEST_F(HandlerTest, SpaceDrawsOneFrameRunningOrPaused) {
 }
 
 TEST_F(HandlerTest, LetterATogglesTheAnimation) {
-  onKey('a', 0, 0);
+  onKey(expected::pauseKey, 0, 0);
   EXPECT_EQ(animating, 0);
-  onKey('a', 0, 0);
+  onKey(expected::pauseKey, 0, 0);
   EXPECT_EQ(animating, 1);
   EXPECT_TRUE(recordedCalls().empty());
 }
@@ -89,7 +89,7 @@ TEST_F(HandlerTest, LetterQExitsWithStatusMinusOneThroughExitHandlers) {
   EXPECT_EXIT(
       {
         std::atexit([] { std::fputs("exit handlers ran\n", stderr); });
-        onKey('q', 0, 0);
+        onKey(expected::quitKey, 0, 0);
       },
       testing::ExitedWithCode(expected::exitStatusOfQ), "exit handlers ran");
 }

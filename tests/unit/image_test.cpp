@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/image.h"
+#include "harness/picture.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ std::vector<Image> savedPictures(const std::string& message) {
 }
 
 TEST(ImageComparisonTest, NamesTheFirstDifferingPixelAndItsColours) {
-  const Image expected = filled(4, 3, 0xffffff);
+  const Image expected = filled(4, 3, white);
   Image actual = expected;
-  actual.pixels[2 * 4 + 1] = 0xff0000;
+  actual.pixels[2 * 4 + 1] = red;
   actual.pixels[2 * 4 + 3] = 0x123456;
 
   EXPECT_TRUE(sameImage("a", "b", expected, expected));
@@ -65,8 +66,8 @@ TEST(ImageComparisonTest, NamesTheSizesWhenTheyDiffer) {
 }
 
 TEST(ImageComparisonTest, PrintsAnImageAsItsSizeAndColours) {
-  Image image = filled(2, 2, 0xffffff);
-  image.pixels[0] = 0xffff00;
+  Image image = filled(2, 2, white);
+  image.pixels[0] = yellow;
   image.pixels[1] = 0x808080;
   EXPECT_EQ(testing::PrintToString(image), "2 x 2 image, 2 white, 1 yellow, 1 of other colours");
 }

@@ -24,6 +24,10 @@ std::vector<GlCall> startupCalls;
 double phaseAtMainLoop = -1.0;
 
 TEST(StartupTest, CreatesTheWindowRegistersHandlersAndSetsStateInOrder) {
+  std::vector<double> clearColour = expected::rgb(expected::backgroundColour);
+  clearColour.push_back(0.0);
+  const double w = expected::halfWidth;
+  const double h = expected::halfHeight;
   const std::vector<GlCall> calls = {
       {"glutInit", {}},
       {"glutInitDisplayMode", {2.0}},
@@ -35,12 +39,12 @@ TEST(StartupTest, CreatesTheWindowRegistersHandlersAndSetsStateInOrder) {
       {"glutMouseFunc", {}, {}, asHandler<void(int, int, int, int)>(&ignorePointer)},
       {"glutMotionFunc", {}, {}, asHandler<void(int, int)>(&ignorePointer)},
       {"glutIdleFunc", {}, {}, asHandler(&onIdle)},
-      {"glClearColor", {1.0, 1.0, 1.0, 0.0}},
-      {"glColor3f", {0.0, 0.0, 0.0}},
+      {"glClearColor", clearColour},
+      {"glColor3f", expected::rgb(expected::traceColour)},
       {"glPointSize", {4.0}},
       {"glMatrixMode", {double(GL_PROJECTION)}},
       {"glLoadIdentity", {}},
-      {"glOrtho", {-4.0, 4.0, -3.0, 3.0, -1.0, 1.0}},
+      {"glOrtho", {-w, w, -h, h, -1.0, 1.0}},
       {"glShadeModel", {double(GL_FLAT)}},
       {"glEnable", {double(GL_DEPTH_TEST)}},
       {"glutMainLoop", {}},

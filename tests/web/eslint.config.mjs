@@ -7,6 +7,17 @@ export default [
   { ignores: ['build/**', '**/node_modules/**'] },
   js.configs.recommended,
   { rules: { 'prefer-const': 'error' } },
+  // The program's keys: a classic script, in the pages and, ahead of their
+  // start, in the workers; the others read its one name.
+  {
+    files: ['web/keys.js'],
+    languageOptions: { sourceType: 'script' },
+  },
+  {
+    files: ['web/**/*.js'],
+    ignores: ['web/keys.js'],
+    languageOptions: { globals: { quorvaneKeys: 'readonly' } },
+  },
   // The page: a classic script, in the browser's window.
   {
     files: ['web/page.js'],

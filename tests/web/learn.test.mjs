@@ -93,7 +93,7 @@ const points = async (page) => (await tableRows(page)).map((row) => [Number(row[
 const samePoints = (a, b) => a.length === b.length &&
   a.every(([x, y], i) => Math.abs(x - b[i][0]) < 2e-4 && Math.abs(y - b[i][1]) < 2e-4);
 
-const blackPixels = (picture) => picture.pixels.filter((pixel) => pixel === Number(expected.traceColour)).length;
+const blackPixels = (picture) => picture.pixels.filter((pixel) => pixel === expected.traceColour).length;
 
 // Each link of how-it-works to the learner's page, and the words the page
 // must then show, as the document states them.
@@ -236,7 +236,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
     test('is worked by its keys: space steps, a pauses and resumes, arrows mark a sample', async () => {
       const { page } = await open('#frame=10');
       await page.focus('#canvas');
-      await page.keyboard.press(' ');
+      await page.keyboard.press(expected.stepKey);
       assert.match(await wordsOf(page, 'frame-words', 'Frame 11:'), /^Frame 11:/);
       await page.keyboard.press('ArrowRight');
       assert.equal(await page.$$eval('#samples tr.marked th', (cells) => cells.map((c) => c.textContent).join()), '0');
@@ -244,12 +244,12 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       assert.match(await page.$eval('pre .marked', (line) => line.textContent),
                    /^\d+ +glVertex3d\(curveX\(s\), curveY\(s\), 0\.0\);$/);
       assert.equal(page.url().split('#')[1], 'frame=11&sample=0');
-      await page.keyboard.press('a');
+      await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await page.waitForFunction(() => Number(document.getElementById('frame-words').textContent
         .match(/^Frame (\d+)/)[1]) > 20, { timeout: 10000 });
       assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'), /spin \d+\.\d\d ms/);
-      await page.keyboard.press('a');
+      await page.keyboard.press(expected.pauseKey);
       assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
     });
 

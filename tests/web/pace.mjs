@@ -18,6 +18,7 @@ import {
   countingFrames, launchBrowser, openPage, privateFolder, serveSite, settledFrames, setup as setupNamed,
   setups, timerDelay,
 } from './support.mjs';
+import { expected } from './expected.mjs';
 import { siteDir } from './site.mjs';
 
 const window = 5000;
@@ -115,7 +116,7 @@ try {
       const to = await now();
       const frames = await page.evaluate((from, to) => window.quorvaneFrames
         .filter((t) => t >= from && t < to).length, from, to);
-      await page.keyboard.press('a');
+      await page.keyboard.press(expected.pauseKey);
       await settledFrames(page);
       const paused = await coresWhile(pid, () => sleep(window));
       costs.push({ name: setup.name, framesASecond: frames / ((to - from) / 1000), animating, paused });

@@ -15,6 +15,9 @@ import {
 // Each case fails after two minutes rather than hanging; the longest takes
 // about ten seconds.
 const test = (name, body) => nodeTest(name, { timeout: 120000 }, body);
+// What the page says once "q" has ended the program: the status the program
+// gives, of which its parent sees the low byte, exitStatusOfQ.
+const endedByQ = `Quorvane ended with status ${(expected.exitStatusOfQ << 24) >> 24}.`;
 const chromium = setupNamed('Chromium on SwiftShader');
 const firefox = setupNamed('Firefox on llvmpipe');
 
@@ -63,12 +66,12 @@ for (const setup of setups) {
     // edges, where it can be measured; the count of frames drawn and the picture.
     // The ball crosses an edge in a few dozen frames at most.
     async function pauseClearOfEdges() {
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       let frames = await settledFrames(page);
       let picture = await screenshot(page);
       for (let steps = 0; faults(picture, ['ball']) !== ''; steps++) {
         assert.ok(steps < 100, `the ball was not clear of the edges after ${steps} steps`);
-        await press(page, ' ');
+        await press(page, expected.stepKey);
         frames = await settledFrames(page);
         picture = await screenshot(page);
       }
@@ -95,19 +98,28 @@ for (const setup of setups) {
                                  focused: true, attributes: { antialias: false, depth: false } });
     });
 
+    test('names the keys it answers, in its words and to a screen reader', async () => {
+      const [step, pause, quit] = [expected.stepKey, expected.pauseKey, expected.quitKey]
+        .map((key) => (key === ' ' ? 'space' : key));
+      const words = await page.evaluate(() => ({
+        shown: [...document.querySelectorAll('kbd')].map((kbd) => kbd.textContent),
+        label: document.getElementById('canvas').getAttribute('aria-label'),
+      }));
+      assert.deepEqual(words.shown, [step, pause, quit]);
+      assert.match(words.label, new RegExp(`${step} steps .*, ${pause} pauses .*, ${quit} quits`));
+    });
+
     test('shows the border, the trace and the ball where the frame count puts them', async () => {
       const { frames, picture } = await pauseClearOfEdges();
-      const { faults: found, ball } = checkPicture(picture, ['colours', 'border', `frame=${frames}`],
-                                                   { folder: folder.folder });
+      const { faults: found } = checkPicture(picture,
+                                             ['colours', 'border', 'ball-size', `frame=${frames}`],
+                                             { folder: folder.folder });
       assert.equal(found, '');
-      // 0.2 units at 80 pixels a unit: a 16-sided disc of radius 16 pixels.
-      assert.ok(Math.abs(ball.width - 32) <= 2, `ball ${ball.width} wide`);
-      assert.ok(Math.abs(ball.area - 784) <= 60, `ball of ${ball.area} pixels`);
     });
 
     test('keeps to the four colours at twice the pixel density', async () => {
       await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       await settledFrames(page);
       const picture = await screenshot(page);
       assert.deepEqual([picture.width, picture.height], [1280, 960]);
@@ -120,20 +132,20 @@ for (const setup of setups) {
       assert.equal(await framesDrawn(page), frames, 'drew while paused');
       assert.equal(faults(await screenshot(page), ['same=paused'], { paused: picture }), '');
 
-      await press(page, ' ');
+      await press(page, expected.stepKey);
       assert.equal(await settledFrames(page), frames + 1, 'a space drew other than one frame');
       const stepped = await screenshot(page);
       assert.equal(faults(stepped, [`frame=${frames + 1}`]), '');
       assert.equal(faults(picture, ['stepped=next'], { next: stepped }), '');
 
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       await sleep(500);
       assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
     });
 
     test('keys reach it only while it has the focus, as the characters typed', async () => {
       // Caps Lock's "A" is not "a".
-      await press(page, 'A');
+      await press(page, expected.pauseKey.toUpperCase());
       let count = await framesDrawn(page);
       await sleep(300);
       assert.ok(await framesDrawn(page) > count, '"A" paused it');
@@ -148,8 +160,8 @@ for (const setup of setups) {
       }), { id: 'step', outline: true });
       await page.evaluate(() => document.querySelector('main').append(document.createElement('input')));
       await page.focus('input');
-      await page.keyboard.type('a');
-      assert.equal(await page.$eval('input', (input) => input.value), 'a');
+      await page.keyboard.type(expected.pauseKey);
+      assert.equal(await page.$eval('input', (input) => input.value), expected.pauseKey);
       count = await framesDrawn(page);
       await sleep(300);
       assert.ok(await framesDrawn(page) > count, 'an "a" typed in a field paused it');
@@ -157,7 +169,7 @@ for (const setup of setups) {
       // A click gives the canvas the focus back, and its keys again.
       await page.click('canvas');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       count = await settledFrames(page);
       await sleep(300);
       assert.equal(await framesDrawn(page), count, '"a" did not pause it after a click');
@@ -179,14 +191,13 @@ for (const setup of setups) {
     });
 
     test('"q" stops it, keeps the last picture and says how it ended', async () => {
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       await settledFrames(page);
       const last = await screenshot(page);
-      await page.keyboard.press('q');
-      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
-                   'Quorvane ended with status -1.');
+      await page.keyboard.press(expected.quitKey);
+      assert.equal(await statusSays(page, endedByQ), endedByQ);
       const count = await framesDrawn(page);
-      for (const key of [' ', 'a']) await press(page, key);
+      for (const key of [expected.stepKey, expected.pauseKey]) await press(page, key);
       await page.click('canvas');
       await sleep(500);
       assert.equal(await framesDrawn(page), count, 'drew after it ended');
@@ -229,7 +240,7 @@ for (const setup of setups) {
       assert.ok(await framesDrawn(page) > frames + 7, 'did not resume');
 
       await page.click('#quit');
-      assert.equal(await status('Quorvane ended with status -1.'), 'Quorvane ended with status -1.');
+      assert.equal(await status(endedByQ), endedByQ);
       assert.deepEqual(await page.$$eval('button', (all) => all.map((b) => b.disabled)),
                        [true, true, true]);
     });
@@ -252,10 +263,10 @@ for (const setup of setups) {
 
     test('shows the desktop program\'s picture at the same frame', async (t) => {
       const frames = 120;
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       let drawn = await settledFrames(page);
       assert.ok(drawn <= frames, `${drawn} frames drawn before the pause`);
-      for (; drawn < frames; drawn++) await press(page, ' ');
+      for (; drawn < frames; drawn++) await press(page, expected.stepKey);
       assert.equal(await settledFrames(page), frames);
       const picture = await screenshot(page);
       const desktop = { desktop: desktopPicture(frames, folder.folder) };
@@ -279,8 +290,8 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   // The picture scaled and smoothed, as it is on a phone, where the picture
   // checks' exact colours do not hold: the edges that are not mostly red,
   // and how many pixels are near a colour.
-  const colours = { red: Number(expected.borderColour), black: Number(expected.traceColour),
-                    yellow: Number(expected.ballColour) };
+  const colours = { red: expected.borderColour, black: expected.traceColour,
+                    yellow: expected.ballColour };
   const at = (picture, x, y) => picture.pixels[y * picture.width + x];
   const near = (pixel, colour) => [16, 8, 0].every((shift) =>
     Math.abs(((pixel >> shift) & 0xff) - ((colour >> shift) & 0xff)) < 90);
@@ -335,8 +346,7 @@ describe('Chromium on SwiftShader, as other users have it', () => {
       await sleep(300);
       assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
       await page.tap('#quit');
-      assert.equal(await statusSays(page, 'Quorvane ended with status -1.'),
-                   'Quorvane ended with status -1.');
+      assert.equal(await statusSays(page, endedByQ), endedByQ);
     });
   }
 
@@ -433,7 +443,7 @@ for (const { name, setup, options, before: beforeOpening } of [
                                                    { folder: folder.folder });
       assert.equal(found, '');
       assert.ok(ball?.area > 300, 'no ball');
-      await press(page, 'a');
+      await press(page, expected.pauseKey);
       assert.equal(await statusSays(page, 'Running.'), 'Running.');
       await sleep(300);
       assert.ok(await framesDrawn(page) > 5, '"a" did not start it');

@@ -11,6 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
+import { expected } from './expected.mjs';
 
 export { serveSite } from './site.mjs';
 
@@ -21,14 +22,9 @@ const testsBuild = process.env.QUORVANE_TESTS_BUILD ?? path.join(sourceDir, 'bui
 const desktopFrame = path.join(testsBuild, 'desktop_frame');
 const pictureCheckTool = path.join(testsBuild, 'picture_check');
 
-// What the tests expect of the program, as tests/expected.env states it:
-// NAME=VALUE lines, a value possibly in single quotes.
-export const expected = Object.fromEntries(
-  fs.readFileSync(path.join(sourceDir, 'tests/expected.env'), 'utf8').split('\n')
-    .map((line) => line.match(/^(\w+)=(?:'(.*)'|(.*))$/)).filter(Boolean)
-    .map(([, name, quoted, bare]) => [name, quoted ?? bare]));
+export { expected };
 export const title = expected.title;
-export const windowSize = { width: Number(expected.windowWidth), height: Number(expected.windowHeight) };
+export const windowSize = { width: expected.windowWidth, height: expected.windowHeight };
 
 // Everything the browsers write goes to one folder, removed at the end.
 export function privateFolder() {

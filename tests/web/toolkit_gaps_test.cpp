@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "harness/expected.h"
 #include "harness/x_server.h"
 #include "web/line_quads.h"
 #include "web/sphere.h"
@@ -113,7 +114,8 @@ struct SphereCase {
 
 TEST_F(SolidSphereTest, DrawsTheToolkitsVerticesAndStrips) {
   // The program's ball, the fewest slices and stacks, and odd counts.
-  for (const SphereCase c : {SphereCase{0.2, 16, 16}, SphereCase{1.0, 1, 2}, SphereCase{1.0, 3, 2},
+  const SphereCase ball{expected::ballRadius, expected::ballSlices, expected::ballStacks};
+  for (const SphereCase c : {ball, SphereCase{1.0, 1, 2}, SphereCase{1.0, 3, 2},
                              SphereCase{2.5, 7, 5}, SphereCase{0.75, 40, 31}}) {
     SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", " << c.slices << " slices, "
                                     << c.stacks << " stacks");

@@ -5,6 +5,9 @@
   'use strict';
   var $ = function(id) { return document.getElementById(id); };
   var canvas = $('canvas');
+  canvas.setAttribute('aria-label', 'The figure; ' + quorvaneKeys.name(quorvaneKeys.step) +
+                      ' steps one frame, ' + quorvaneKeys.name(quorvaneKeys.pause) +
+                      ' pauses and resumes, the arrow keys mark the previous or next sample');
   var marks = $('marks');
   var statusLine = $('status');
   var names = ['freqX', 'freqY', 'phaseStep', 'traceSamples'];
@@ -596,8 +599,8 @@
   canvas.addEventListener('keydown', function(event) {
     if (!ready || event.ctrlKey || event.altKey || event.metaKey) return;
     var count = latest ? (latest.vertices.length - 8) / 2 : 0;
-    if (event.key === ' ') step();
-    else if (event.key === 'a') pause();
+    if (event.key === quorvaneKeys.step) step();
+    else if (event.key === quorvaneKeys.pause) pause();
     else if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
       var from = typeof marked === 'number' ? marked : (event.key === 'ArrowRight' ? -1 : count);
       mark(Math.max(0, Math.min(count - 1, from + (event.key === 'ArrowRight' ? 1 : -1))));

@@ -107,7 +107,7 @@ Module['learnReady'] = function() {
   // The window's first frame is the display handler's, as when it is first
   // shown; asked to start paused, the figure gets its pause key then.
   Module['_learnGoTo'](0);
-  if (learn.startPaused) Module['_learnKey']('a'.charCodeAt(0));
+  if (learn.startPaused) Module['_learnKey'](quorvaneKeys.pause.charCodeAt(0));
   postMessage({
     type: 'ready', freqX: Module['_learnFreqX'](), freqY: Module['_learnFreqY'](),
     phaseStep: Module['_learnPhaseStep'](), traceSamples: Module['_learnTraceSamples'](),
@@ -122,9 +122,9 @@ function learnMessage(event) {
   var data = event.data;
   if (ABORT) return;
   if (data.type === 'step') {
-    Module['_learnKey'](' '.charCodeAt(0));
+    Module['_learnKey'](quorvaneKeys.step.charCodeAt(0));
   } else if (data.type === 'pause') {
-    Module['_learnKey']('a'.charCodeAt(0));
+    Module['_learnKey'](quorvaneKeys.pause.charCodeAt(0));
     learn.lastReturn = null;
     postMessage({ type: 'running', running: learnRunning() });
     learnLoop();
