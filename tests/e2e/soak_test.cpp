@@ -1,6 +1,8 @@
 // The real program through rounds of an input storm: every key on the
 // keyboard but "q", held keys that repeat, pointer clicks and drags, resizes
-// and exposures. Bounded in time by QUORVANE_SOAK_SECONDS (30 by default).
+// and exposures, bounded in time by QUORVANE_SOAK_SECONDS (30 by default);
+// then a steady animation, whose resident size shows a frame that keeps
+// memory.
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/XKBlib.h>
@@ -118,6 +120,38 @@ class SoakTest : public testing::Test {
     return framesSoFar() > before + 2;
   }
 
+  // A frame that keeps memory, seen in the resident size over equal spans
+  // of frames, the animation running at one size and nothing else
+  // happening. The rounds of the storm are no measure of it: their resizes
+  // and exposures make Mesa and Xlib take and give back buffers of up to
+  // several MB, which malloc keeps or returns as its heap happens to lie (on
+  // a busy machine the resident size after a round differed by over 2 MB
+  // from one round to another, up or down). A steady animation at one size
+  // keeps nothing once its first frames have run; what it takes once, late
+  // (a buffer grown, a page touched the first time), falls into one span. A
+  // leak of a frame grows every span alike, so only growth in both of two
+  // equal spans, after a first one to settle, fails.
+  void expectNoMemoryKeptPerFrame() const {
+    // 5 s at 50 frames a second: a leak of 1 KiB a frame grows a span by
+    // 250 KiB, past the bound.
+    constexpr size_t span = 250;
+    constexpr long boundKiB = 192;
+    std::vector<long> resident;
+    for (int at = 0; at < 3; ++at) {
+      const size_t target = framesSoFar() + span;
+      ASSERT_TRUE(waitUntil([&] { return framesSoFar() >= target; }, Millis(60000)))
+          << "waited a minute for " << span << " more frames; " << framesSoFar() << " so far";
+      resident.push_back(program_->residentKiB());
+    }
+    const long first = resident[1] - resident[0];
+    const long second = resident[2] - resident[1];
+    std::printf("soak: resident %ld, %ld, %ld KiB after spans of %zu frames\n", resident[0],
+                resident[1], resident[2], span);
+    EXPECT_FALSE(first > boundKiB && second > boundKiB)
+        << "resident memory grew by more than " << boundKiB << " KiB in each of two spans of "
+        << span << " frames: by " << first << ", then " << second << " KiB";
+  }
+
   XServer server_;
   std::unique_ptr<Program> program_;
   Window window_ = 0;
@@ -155,9 +189,10 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
 
-    // Spaces while paused and while running each draw a frame: paused, the
-    // ten spaces' frames are all there are; running, the animation's own
-    // frames come on top of them, so ten is the least there can be.
+    // Ten spaces while paused draw ten frames, no more and no fewer. While
+    // running, the animation's own frames (one each 20 ms) cannot be told
+    // apart from the spaces': what is checked there is only that frames kept
+    // coming and that the spaces left the animation running.
     for (int state = 0; state < 2; ++state) {
       const bool running = animating();
       const size_t before = framesSoFar();
@@ -167,6 +202,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
       sleepFor(Millis(300));
       if (running) {
         EXPECT_GE(framesSoFar(), before + 10) << "spaces while running, round " << rounds;
+        EXPECT_TRUE(animating()) << "spaces stopped the animation, round " << rounds;
       } else {
         EXPECT_EQ(framesSoFar(), before + 10) << "spaces while paused, round " << rounds;
       }
@@ -187,6 +223,11 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   const size_t beforeRun = framesSoFar();
   sleepFor(Millis(1000));
   EXPECT_GT(framesSoFar(), beforeRun + 10) << "frames stopped coming";
+  // AddressSanitizer holds freed memory back in quarantine, so the resident
+  // size grows by design there.
+  if (!sanitizedBuild()) {
+    expectNoMemoryKeptPerFrame();
+  }
 
   tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(10000)), expected::exitStatusOfQ)
@@ -196,17 +237,8 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   EXPECT_EQ(firstFrameOffPhase(frames), -1) << "of " << frames.size() << " frames";
   const auto [least, most] =
       std::minmax_element(residentAfterRound.begin() + 1, residentAfterRound.end());
-  std::printf("soak: %d rounds, %zu frames, resident %ld..%ld KiB after the first round\n", rounds,
-              frames.size(), *least, *most);
-  // AddressSanitizer holds freed memory back in quarantine, so the resident
-  // size grows by design there.
-  if (!sanitizedBuild()) {
-    std::string sizes;
-    for (long kib : residentAfterRound) {
-      sizes += (sizes.empty() ? "" : ", ") + std::to_string(kib);
-    }
-    EXPECT_LE(*most - *least, 2048) << "resident memory grew: " << sizes << " KiB";
-  }
+  std::printf("soak: %d rounds, %zu frames, resident %ld..%ld KiB after the rounds but the first\n",
+              rounds, frames.size(), *least, *most);
 }
 
 }  // namespace
