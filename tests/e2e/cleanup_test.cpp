@@ -11,8 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <spawn.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <utility>
@@ -85,10 +89,14 @@ void expectNothingLeft(const Used& used) {
   }
 }
 
-// What a test does, in a child forked from this process, until it is killed:
-// starts the server, the desktop and the program, and once the program shows
-// a frame, writes what it used to `report` ("file PATH", "display N PID"),
-// then "ready", and waits to be killed. Never returns.
+// Set in the environment of the stand-in for a test (see killATestMidRun):
+// the descriptor it reports on.
+constexpr const char* reportVariable = "QUORVANE_CLEANUP_REPORT";
+
+// What a test does, in the stand-in for one, until it is killed: starts the
+// server, the desktop and the program, and once the program shows a frame,
+// writes what it used to `report` ("file PATH", "display N PID"), then
+// "ready", and waits to be killed. Never returns.
 [[noreturn]] void runUntilKilled(const char* desktopName, int report) {
   std::ostringstream used;
   try {
@@ -121,8 +129,11 @@ void expectNothingLeft(const Used& used) {
 
 // A test killed mid-run, by SIGKILL to its process alone: whatever it started
 // must end, and its files and display locks go, though the test cleans up
-// nothing.
-void killATestMidRun(const std::string& name, const char* desktopName) {
+// nothing. The stand-in for a test is this binary run again on this very
+// case, told by its environment to run the stack until it is killed: a fresh
+// process, as a test runner starts each test, with none of this one's state
+// (a fork would share GLib's, whose worker thread it would lack).
+void killATestMidRun(const std::string& name) {
   // Orphans of the killed test come to this process, which sees them here
   // until they end and reaps them.
   adoptOrphans();
@@ -130,14 +141,37 @@ void killATestMidRun(const std::string& name, const char* desktopName) {
   ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
   // Read without blocking, so that the wait for the report is bounded.
   fcntl(report[0], F_SETFL, O_NONBLOCK);
-  const pid_t test = fork();
-  ASSERT_GE(test, 0);
-  if (test == 0) {
-    close(report[0]);
-    runUntilKilled(desktopName, report[1]);
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t test = -1;
+  {
+    std::vector<std::string> words = {
+        "/proc/self/exe",
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      environment.emplace_back(*entry);
+    }
+    environment.push_back(std::string(reportVariable) + "=3");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const int error = posix_spawn(&test, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    ASSERT_EQ(error, 0) << "cannot start the stand-in for a test: " << std::strerror(error);
   }
-  close(report[1]);
-  // The pipe stays open in the child until it is killed or gives up.
+  // The pipe stays open in the stand-in until it is killed or gives up.
   std::string text;
   const bool reported = waitUntil(
       [&] {
@@ -191,7 +225,10 @@ class CleanupTest : public testing::TestWithParam<Case> {};
 TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
   ASSERT_EQ(descendants(), std::vector<pid_t>{}) << "processes from before the test";
   if (GetParam().end == End::testKilled) {
-    killATestMidRun(GetParam().name, GetParam().desktop);
+    if (std::getenv(reportVariable) != nullptr) {
+      runUntilKilled(GetParam().desktop, std::atoi(std::getenv(reportVariable)));
+    }
+    killATestMidRun(GetParam().name);
     return;
   }
   Used used;

@@ -208,7 +208,9 @@ void tellReaper(char what, pid_t group) {
           continue;
         }
         const pid_t owner = displayOwner(number);
-        if (members.count(owner) != 0 && !processExists(owner)) {
+        // A zombie, not yet reaped by whoever adopted it, holds no lock.
+        ProcessStatus status;
+        if (members.count(owner) != 0 && (!statusOf(owner, status) || status.state == 'Z')) {
           removeDisplayFiles(number, owner);
         }
       }
@@ -313,8 +315,8 @@ void removeRunFolder() {
   }
 }
 
-// A child forked from the test, not exec'd (the cleanup test's stand-in for
-// a test), is a run of its own: it makes its own folder and reaper.
+// A child forked from the test and not exec'd is a run of its own: it makes
+// its own folder and reaper, should it make any, and holds the test's not.
 void forgetRunInChild() {
   if (reaperChannel >= 0) {
     close(reaperChannel);
@@ -504,6 +506,9 @@ const std::string& runFolder() {
   if (mkdtemp(pattern) == nullptr) {
     throw std::runtime_error("cannot make a folder in /tmp");
   }
+  // Others may pass through it, not list it: a desktop's process run as
+  // another user (sway, when the tests run as root) reaches its folder here.
+  chmod(pattern, 0711);
   const int lock = open(pattern, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // Another run's removeEndedRuns may hold it a moment, and then leaves a
   // folder not yet marked alone.
