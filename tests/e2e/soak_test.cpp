@@ -25,6 +25,15 @@ class SoakTest : public testing::Test {
     probePath_ = temporaryPath("quorvane-soak");
     Environment environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
+    // malloc's own thresholds, fixed: by default it raises them as large
+    // blocks (the buffers of a window resized to 1200 x 1000) are freed,
+    // then serves such blocks from its heap and keeps the heap's free space,
+    // so that the resident size goes by the order blocks came and went in,
+    // and a leak fills that free space unseen. Fixed, large blocks are
+    // mapped apart and returned as they are freed, and free space at the
+    // heap's top is returned once over 128 KiB.
+    environment["GLIBC_TUNABLES"] =
+        "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
     program_ = std::make_unique<Program>(programCommand(), environment);
     window_ = findWindow(display(), expected::title, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
@@ -120,22 +129,23 @@ class SoakTest : public testing::Test {
     return framesSoFar() > before + 2;
   }
 
-  // A frame that keeps memory, seen in the resident size over equal spans
-  // of frames, the animation running at one size and nothing else
-  // happening. The rounds of the storm are no measure of it: their resizes
-  // and exposures make Mesa and Xlib take and give back buffers of up to
-  // several MB, which malloc keeps or returns as its heap happens to lie (on
-  // a busy machine the resident size after a round differed by over 2 MB
-  // from one round to another, up or down). A steady animation at one size
-  // keeps nothing once its first frames have run; what it takes once, late
-  // (a buffer grown, a page touched the first time), falls into one span. A
-  // leak of a frame grows every span alike, so only growth in both of two
-  // equal spans, after a first one to settle, fails.
+  // A frame that keeps memory, seen in the resident size over a steady
+  // animation at one size with nothing else happening, after a first span
+  // of frames to settle in. The rounds of the storm are no measure of it:
+  // their resizes and exposures make Mesa and Xlib take and give back
+  // buffers of several MB, and the resident size after a round went by the
+  // order they came and went in (on a busy machine it differed by over 2 MB
+  // from one round to another, up or down). A steady animation keeps
+  // nothing once it has settled: its frames take and give back the same.
+  // A leak of a frame grows it without end, though not smoothly: Mesa keeps
+  // what frames leave in blocks it takes about a MB at a time (a display
+  // list of 80 points made each frame and never deleted grew it by nothing
+  // over one span of 250 frames and by over a MB over the next), so the
+  // bound is on the growth over two spans together.
   void expectNoMemoryKeptPerFrame() const {
-    // 5 s at 50 frames a second: a leak of 1 KiB a frame grows a span by
-    // 250 KiB, past the bound.
+    // 5 s each at 50 frames a second.
     constexpr size_t span = 250;
-    constexpr long boundKiB = 192;
+    constexpr long boundKiB = 512;
     std::vector<long> resident;
     for (int at = 0; at < 3; ++at) {
       const size_t target = framesSoFar() + span;
@@ -143,13 +153,12 @@ class SoakTest : public testing::Test {
           << "waited a minute for " << span << " more frames; " << framesSoFar() << " so far";
       resident.push_back(program_->residentKiB());
     }
-    const long first = resident[1] - resident[0];
-    const long second = resident[2] - resident[1];
     std::printf("soak: resident %ld, %ld, %ld KiB after spans of %zu frames\n", resident[0],
                 resident[1], resident[2], span);
-    EXPECT_FALSE(first > boundKiB && second > boundKiB)
-        << "resident memory grew by more than " << boundKiB << " KiB in each of two spans of "
-        << span << " frames: by " << first << ", then " << second << " KiB";
+    EXPECT_LE(resident[2] - resident[0], boundKiB)
+        << "resident memory grew by " << resident[2] - resident[0] << " KiB over " << 2 * span
+        << " frames of a steady animation: " << resident[0] << ", " << resident[1] << ", "
+        << resident[2] << " KiB after each " << span;
   }
 
   XServer server_;
