@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <utility>
@@ -147,29 +146,18 @@ void killATestMidRun(const std::string& name) {
   posix_spawn_file_actions_adddup2(&actions, report[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t test = -1;
-  {
-    std::vector<std::string> words = {
-        "/proc/self/exe",
-        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      environment.emplace_back(*entry);
-    }
-    environment.push_back(std::string(reportVariable) + "=3");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    const int error = posix_spawn(&test, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(report[1]);
-    ASSERT_EQ(error, 0) << "cannot start the stand-in for a test: " << std::strerror(error);
+  try {
+    test = startProcess({"/proc/self/exe", std::string("--gtest_filter=") +
+                                               info->test_suite_name() + "." + info->name()},
+                        {{reportVariable, "3"}}, &actions);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(report[1]);
+  if (test < 0) {
+    close(report[0]);
+    return;
   }
   // The pipe stays open in the stand-in until it is killed or gives up.
   std::string text;
@@ -189,6 +177,8 @@ void killATestMidRun(const std::string& name) {
   std::printf("%s: %zu processes running\n", name.c_str(), running.size());
   kill(test, SIGKILL);
   waitpid(test, nullptr, 0);
+  // It led a group of its own, alone in it.
+  forgetProcessGroup(test);
   ASSERT_TRUE(reported) << "waited three minutes for the test to show a frame: " << text;
   ASSERT_NE(text.find("ready\n"), std::string::npos) << text;
 
