@@ -1,6 +1,8 @@
 // The real program through rounds of an input storm: every key on the
 // keyboard but "q", held keys that repeat, pointer clicks and drags, resizes
-// and exposures. Bounded in time by QUORVANE_SOAK_SECONDS (30 by default).
+// and exposures, bounded in time by QUORVANE_SOAK_SECONDS (30 by default);
+// then a steady animation, whose resident size shows a frame that keeps
+// memory.
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/XKBlib.h>
@@ -24,6 +26,15 @@ class SoakTest : public testing::Test {
     probePath_ = temporaryPath("quorvane-soak");
     Environment environment = environmentFor(server_, {frameProbeLibrary()});
     environment["QUORVANE_PROBE_FILE"] = probePath_;
+    // malloc's own thresholds, fixed: by default it raises them as large
+    // blocks (the buffers of a window resized to 1200 x 1000) are freed,
+    // then serves such blocks from its heap and keeps the heap's free space,
+    // so that the resident size goes by the order blocks came and went in,
+    // and a leak fills that free space unseen. Fixed, large blocks are
+    // mapped apart and returned as they are freed, and free space at the
+    // heap's top is returned once over 128 KiB.
+    environment["GLIBC_TUNABLES"] =
+        "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
     program_ = std::make_unique<Program>(programCommand(), environment);
     window_ = findWindow(display(), expected::title, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
@@ -124,6 +135,38 @@ class SoakTest : public testing::Test {
     return framesSoFar() > before + 2;
   }
 
+  // A frame that keeps memory, seen in the resident size over a steady
+  // animation at one size with nothing else happening, after a first span
+  // of frames to settle in. The rounds of the storm are no measure of it:
+  // their resizes and exposures make Mesa and Xlib take and give back
+  // buffers of several MB, and the resident size after a round went by the
+  // order they came and went in (on a busy machine it differed by over 2 MB
+  // from one round to another, up or down). A steady animation keeps
+  // nothing once it has settled: its frames take and give back the same.
+  // A leak of a frame grows it without end, though not smoothly: Mesa keeps
+  // what frames leave in blocks it takes about a MB at a time (a display
+  // list of 80 points made each frame and never deleted grew it by nothing
+  // over one span of 250 frames and by over a MB over the next), so the
+  // bound is on the growth over two spans together.
+  void expectNoMemoryKeptPerFrame() const {
+    // 5 s each at 50 frames a second.
+    constexpr size_t span = 250;
+    constexpr long boundKiB = 512;
+    std::vector<long> resident;
+    for (int at = 0; at < 3; ++at) {
+      const size_t target = framesSoFar() + span;
+      ASSERT_TRUE(waitUntil([&] { return framesSoFar() >= target; }, Millis(60000)))
+          << "waited a minute for " << span << " more frames; " << framesSoFar() << " so far";
+      resident.push_back(program_->residentKiB());
+    }
+    std::printf("soak: resident %ld, %ld, %ld KiB after spans of %zu frames\n", resident[0],
+                resident[1], resident[2], span);
+    EXPECT_LE(resident[2] - resident[0], boundKiB)
+        << "resident memory grew by " << resident[2] - resident[0] << " KiB over " << 2 * span
+        << " frames of a steady animation: " << resident[0] << ", " << resident[1] << ", "
+        << resident[2] << " KiB after each " << span;
+  }
+
   XServer server_;
   std::unique_ptr<Program> program_;
   Window window_ = 0;
@@ -161,9 +204,10 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
 
-    // Spaces while paused and while running each draw a frame: paused, the
-    // ten spaces' frames are all there are; running, the animation's own
-    // frames come on top of them, so ten is the least there can be.
+    // Ten spaces while paused draw ten frames, no more and no fewer. While
+    // running, the animation's own frames (one each 20 ms) cannot be told
+    // apart from the spaces': what is checked there is only that frames kept
+    // coming and that the spaces left the animation running.
     for (int state = 0; state < 2; ++state) {
       const bool running = animating();
       const size_t before = framesSoFar();
@@ -173,6 +217,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
       sleepFor(Millis(300));
       if (running) {
         EXPECT_GE(framesSoFar(), before + 10) << "spaces while running, round " << rounds;
+        EXPECT_TRUE(animating()) << "spaces stopped the animation, round " << rounds;
       } else {
         EXPECT_EQ(framesSoFar(), before + 10) << "spaces while paused, round " << rounds;
       }
@@ -193,6 +238,11 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   const size_t beforeRun = framesSoFar();
   sleepFor(Millis(1000));
   EXPECT_GT(framesSoFar(), beforeRun + 10) << "frames stopped coming";
+  // AddressSanitizer holds freed memory back in quarantine, so the resident
+  // size grows by design there.
+  if (!sanitizedBuild()) {
+    expectNoMemoryKeptPerFrame();
+  }
 
   tapKey(display(), quitKey);
   EXPECT_EQ(program_->waitForExit(Millis(10000)), expected::exitStatusOfQ)
@@ -202,17 +252,8 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   EXPECT_EQ(firstFrameOffPhase(frames), -1) << "of " << frames.size() << " frames";
   const auto [least, most] =
       std::minmax_element(residentAfterRound.begin() + 1, residentAfterRound.end());
-  std::printf("soak: %d rounds, %zu frames, resident %ld..%ld KiB after the first round\n", rounds,
-              frames.size(), *least, *most);
-  // AddressSanitizer holds freed memory back in quarantine, so the resident
-  // size grows by design there.
-  if (!sanitizedBuild()) {
-    std::string sizes;
-    for (long kib : residentAfterRound) {
-      sizes += (sizes.empty() ? "" : ", ") + std::to_string(kib);
-    }
-    EXPECT_LE(*most - *least, 2048) << "resident memory grew: " << sizes << " KiB";
-  }
+  std::printf("soak: %d rounds, %zu frames, resident %ld..%ld KiB after the rounds but the first\n",
+              rounds, frames.size(), *least, *most);
 }
 
 }  // namespace

@@ -177,12 +177,10 @@ const DesktopKind& desktopKindNamed(const std::string& name) {
 }
 
 Desktop::Desktop(const XServer& server)
-    : server_(server), clientName_(server.name()), client_(server.display()) {
-  char folder[] = "/tmp/quorvane-desktop-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  home_ = folder;
+    : server_(server),
+      home_(temporaryFolder("quorvane-desktop")),
+      clientName_(server.name()),
+      client_(server.display()) {
   makeFolder(home_ + "/config");
 }
 

@@ -30,9 +30,17 @@ Environment merged(Environment base, const Environment& changes);
 // the given file actions, in the process group `group`, or in a new group of
 // its own where `group` is 0; throws if it cannot. The first call makes this
 // process the reaper of whatever its children leave behind, so that nothing a
-// test starts can slip out of its reach by outliving its parent.
+// test starts can slip out of its reach by outliving its parent; a new group
+// is made known to the run's reaper (see runFolder).
 pid_t startProcess(const std::vector<std::string>& command, const Environment& changes,
                    const posix_spawn_file_actions_t* actions, pid_t group = 0);
+
+// Makes this process the reaper of whatever its children leave behind, as
+// startProcess does on its first call; its own reaper is started first.
+void adoptOrphans();
+// Tells this process's reaper that a group it started has ended by itself
+// (endProcessGroup and Program do it): its id is free for others to take.
+void forgetProcessGroup(pid_t group);
 
 // Ends every process in the group: SIGTERM first, so that servers remove
 // their locks and sockets, then SIGKILL for whatever is left after `grace`.
@@ -89,8 +97,20 @@ class Program {
 
 // The whole of a file; empty if it cannot be read.
 std::string readFile(const std::string& path);
-// A fresh empty file in /tmp, named after `stem`; the caller removes it.
+// This process's own folder in /tmp, made on first use, that holds every
+// temporary file and folder it makes; removed as the process exits. With it
+// starts the process's reaper: should the process die without ending what
+// it started (killed, crashed), the reaper ends every process group it
+// started, removes the display locks and sockets their servers left, and
+// removes the folder. A folder left by a run whose reaper died too is
+// removed by the next run that makes its own.
+const std::string& runFolder();
+// A fresh empty file in the run folder, named after `stem`; the caller
+// removes it.
 std::string temporaryPath(const std::string& stem);
+// A fresh empty folder in the run folder, named after `stem`; the caller
+// removes it.
+std::string temporaryFolder(const std::string& stem);
 
 // Not pause(): that is POSIX's wait for a signal, which would hang a test
 // that called it without an argument.

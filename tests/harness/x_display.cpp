@@ -176,6 +176,9 @@ XServer::XServer() {
       endProcessGroup(pid_, Millis(5000));
       throw std::runtime_error("Xvfb did not start on " + name_);
     }
+    if (gone) {
+      forgetProcessGroup(pid_);
+    }
   }
   if (display_ == nullptr) {
     throw std::runtime_error("no free X display for Xvfb");

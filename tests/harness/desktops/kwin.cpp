@@ -12,10 +12,12 @@ namespace {
 // Whether a KWin puts an X client's window into a frame window of its own:
 // 5.27 and 6.3 did; 6.7 leaves it a child of the root and draws its
 // decoration itself. Read from its --version ("kwin 6.7.4"); the versions in
-// between were not tried, and are taken to be like 6.7.
-bool reparents(const std::string& kwin) {
+// between were not tried, and are taken to be like 6.7. It runs in the
+// compositor's runtime folder: without one, Qt 5 makes its own in /tmp
+// (runtime-USER), which outlives the test.
+bool reparents(const std::string& kwin, const std::string& runtime) {
   // Qt's warnings may come first: the version has a line of its own.
-  const std::string version = outputOf(kwin + " --version");
+  const std::string version = outputOf("XDG_RUNTIME_DIR=" + runtime + " " + kwin + " --version");
   std::istringstream lines(version);
   for (std::string line; std::getline(lines, line);) {
     int major = 0;
@@ -60,7 +62,7 @@ class Kwin : public Desktop {
     // carries none. Its name stays, as its platform plugin wants that name.
     const std::string kwin = runtime() + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
-    reparents_ = reparents(kwin);
+    reparents_ = reparents(kwin, runtime());
     const DisplayMutex choosing;
     setCompositor(
         start({kwin, "--x11-display", server().name(), "--xwayland", "--socket", waylandSocket(),
