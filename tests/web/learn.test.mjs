@@ -305,6 +305,12 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'), /spin \d+\.\d\d ms/);
       await page.keyboard.press('a');
       assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
+      // Going to a frame while running pauses there, and says so of that frame.
+      await page.keyboard.press('a');
+      assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
+      await goTo(page, 200);
+      assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 200 additions of the step.');
+      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
     });
 
     test('marks the ball with its sample, in the picture, the table and the code', async () => {

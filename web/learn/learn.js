@@ -579,7 +579,9 @@
       }
     } else if (data.type === 'running') {
       setRunning(data.running);
-      say(running ? 'Running.' : 'Paused at frame ' + shownFrame + '.');
+      // Paused on the way to another frame, the words are that frame's.
+      if (!pausedToGo) say(running ? 'Running.' : 'Paused at frame ' + shownFrame + '.');
+      pausedToGo = false;
       writeAddress();
     } else if (data.type === 'noWebGL') {
       stop('This browser cannot show the figure: WebGL, which it is drawn with, is turned off ' +
@@ -607,6 +609,7 @@
     if (!settled) return;
     worker.postMessage({ type: 'pause' });
   }
+  var pausedToGo = false;
   function goTo() {
     if (!settled) return;
     var text = $('frame').value;
@@ -614,7 +617,10 @@
     $('frame').setAttribute('aria-invalid', String(!!why));
     $('frame-refused').textContent = why ? 'Frame ' + (text === '' ? '(empty)' : text) + ' not taken: ' + why + '.' : '';
     if (why) return;
-    if (running) worker.postMessage({ type: 'pause' });
+    if (running) {
+      pausedToGo = true;
+      worker.postMessage({ type: 'pause' });
+    }
     worker.postMessage({ type: 'goto', frame: Number(text) });
     say('Frame ' + Number(text) + ', reached by ' + Number(text) + ' additions of the step.');
   }
