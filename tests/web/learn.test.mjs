@@ -380,18 +380,27 @@ async function axeViolations(page) {
   return violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`);
 }
 
-describe('The learner\'s page on phones, in Chromium', () => {
-  const browser = browserFor(setups[0]);
-  // The two phones as puppeteer describes them, and the narrowest screen.
-  const narrowest = { userAgent: KnownDevices['iPhone 13'].userAgent,
-                      viewport: { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
-                                  hasTouch: true } };
-  for (const [device, emulation] of [['a Pixel 5', KnownDevices['Pixel 5']],
-                                     ['an iPhone 13', KnownDevices['iPhone 13']],
-                                     ['a phone 320 px wide', narrowest]]) {
+// Phones as puppeteer emulates them in Chromium (two it describes, and the
+// narrowest screen), and the narrowest screen with touch in Firefox, each
+// worked by real taps.
+const narrowest = { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+for (const { setup, screens } of [
+  { setup: setups[0], screens: [
+    ['a Pixel 5', (p) => p.emulate(KnownDevices['Pixel 5'])],
+    ['an iPhone 13', (p) => p.emulate(KnownDevices['iPhone 13'])],
+    ['a phone 320 px wide', (p) => p.emulate({ userAgent: KnownDevices['iPhone 13'].userAgent, viewport: narrowest })],
+  ] },
+  { setup: setups[2], screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
+]) describe(`The learner's page on phones, in ${setup.name}`, () => {
+  const browser = browserFor(setup);
+  for (const [device, emulation] of screens) {
     test(`fits ${device} and is worked by taps`, async () => {
-      const { page, errors } = await openLearner(browser(), '#frame=5', { before: (p) => p.emulate(emulation) });
+      const { page, errors } = await openLearner(browser(), '#frame=5', { before: emulation });
       try {
+        await page.evaluate(() => {
+          window.quorvanePointers = [];
+          document.addEventListener('pointerdown', (event) => window.quorvanePointers.push(event.pointerType), true);
+        });
         const layout = await page.evaluate(() => {
           const box = document.getElementById('canvas').getBoundingClientRect();
           return { scrollWidth: document.documentElement.scrollWidth, viewport: window.innerWidth,
@@ -418,6 +427,8 @@ describe('The learner\'s page on phones, in Chromium', () => {
           .catch(() => { throw new Error('waited 10 s for the figure to run on past frame 40 after a tap on Resume'); });
         await page.tap('#pause');
         assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
+        assert.deepEqual([...new Set(await page.evaluate(() => window.quorvanePointers))], ['touch'],
+                         'the taps were not touches');
         assert.deepEqual(await axeViolations(page), []);
       } finally {
         await page.close();
