@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { AxePuppeteer } from '@axe-core/puppeteer';
+import { KnownDevices } from 'puppeteer-core';
 import {
   checkPicture, desktopPicture, expected, launchBrowser, privateFolder, screenshot, serveSite,
   setups,
@@ -39,8 +40,6 @@ async function openLearner(browser, hash = '', { before: beforeOpening } = {}) {
   await page.setViewport({ width: 1400, height: 1000 });
   if (beforeOpening) await beforeOpening(page);
   await page.goto(`${site.url}learn.html${hash}`);
-  // The first frame's numbers may show before those of the frame the address
-  // names, which the page asks for once the figure is ready.
   const named = /(?:^#|&)frame=(\d+)(?:&|$)/.exec(hash);
   const first = named ? `Frame ${Number(named[1])}:` : 'Frame ';
   await page.waitForFunction((first) => !document.getElementById('step').disabled &&
@@ -101,7 +100,8 @@ const docLinks = {
   '#frame=50&sample=0': [['pipeline', '= 410.8'], ['pipeline', '= 206.1'],
                          ['pipeline', 'in units (1.1346, 0.4234)']],
   '#frame=0': [['ball-words', '(305.3, 479.9) in pixels']],
-  '#frame=120': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003']],
+  '#frame=120&sample=ball': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003'],
+                             ['pipeline', 'The ball, on sample 79, s = 3.9800000000000026: in units']],
   '#freqX=4': [['closing', 'is 4 : 3 in whole numbers: the figure closes at s = 2π (6.2832)']],
   '#freqY=3.1': [['closing', 'is 50 : 31 in whole numbers: the figure closes at s = 20π (62.8319)']],
   '#traceSamples=300': [['frame-words', ', 300 samples,']],
@@ -153,6 +153,61 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
             assert.ok((await wordsOf(page, id, words)).includes(words), `${hash}: #${id} lacks "${words}"`);
           }
           assert.equal(await text(page, 'message'), '', `${hash} was not taken whole`);
+        } finally {
+          await page.close();
+        }
+        assert.deepEqual(errors, []);
+      }
+    });
+
+    test('shows no other frame\'s numbers on its way to the one the address names', async () => {
+      // What the reader could read at each change of the words, from before
+      // the page's own script runs.
+      const record = () => {
+        window.quorvaneSeen = [];
+        const seen = () => {
+          const words = (id) => document.getElementById(id)?.textContent ?? '';
+          const first = document.querySelector('#samples tbody tr td');
+          window.quorvaneSeen.push({ frame: words('frame-words'), ball: words('ball-words'),
+                                     pipeline: words('pipeline'), status: words('status'),
+                                     firstS: first ? first.textContent : '',
+                                     rows: document.querySelectorAll('#samples tbody tr').length });
+        };
+        new MutationObserver(seen).observe(document, { subtree: true, childList: true, characterData: true });
+      };
+      for (const { hash, frame, samples, firstS, pipeline } of [
+        { hash: '#frame=50&sample=0', frame: 50, samples: 80, firstS: '1.0000000000000004',
+          pipeline: 'in units (1.1346, 0.4234)' },
+        { hash: '#traceSamples=300&frame=3', frame: 3, samples: 300, firstS: '0.06' },
+        { hash: '#freqX=4&frame=0&sample=2', frame: 0, samples: 80, firstS: '0',
+          pipeline: 'Sample 2, s = 0.04: in units (3.9489' },
+      ]) {
+        const { page, errors } = await openLearner(browser(), hash, {
+          before: (p) => p.evaluateOnNewDocument(record) });
+        try {
+          const seen = await page.evaluate(() => window.quorvaneSeen);
+          const numbers = seen.filter((state) => state.frame.startsWith('Frame '));
+          assert.ok(numbers.length > 0, `${hash}: no numbers seen`);
+          for (const state of numbers) {
+            assert.ok(state.frame.startsWith(`Frame ${frame}: `) && state.frame.includes(`, ${samples} samples,`),
+                      `${hash}: showed "${state.frame}"`);
+          }
+          for (const state of seen.filter((s) => s.rows > 0)) {
+            assert.equal(state.firstS, firstS, `${hash}: the table showed sample 0 at s = ${state.firstS}`);
+            assert.equal(state.rows, samples, `${hash}: the table had ${state.rows} rows`);
+          }
+          if (pipeline) {
+            const followed = seen.map((state) => state.pipeline).filter((words) => /^(Sample|The ball)/.test(words));
+            assert.ok(followed.length > 0 && followed.every((words) => words.includes(pipeline)),
+                      `${hash}: the pipeline followed ${JSON.stringify([...new Set(followed)])}`);
+          }
+          const statuses = [...new Set(seen.map((state) => state.status).filter(Boolean))];
+          assert.ok(statuses.includes(`Going to frame ${frame}, by ${frame} additions of the step…`),
+                    `${hash}: said ${JSON.stringify(statuses)}`);
+          assert.equal(await wordsOf(page, 'status', `Paused at frame ${frame}.`), `Paused at frame ${frame}.`);
+          assert.deepEqual(statuses.filter((words) => /^Paused at frame/.test(words) &&
+                                          words !== `Paused at frame ${frame}.`), [], `${hash}: said another frame`);
+          assert.equal(page.url().split('#')[1], hash.slice(1));
         } finally {
           await page.close();
         }
@@ -251,6 +306,62 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'), /spin \d+\.\d\d ms/);
       await page.keyboard.press(expected.pauseKey);
       assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
+      // Going to a frame while running pauses there, and says so of that frame.
+      await page.keyboard.press('a');
+      assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
+      await goTo(page, 200);
+      assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 200 additions of the step.');
+      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+    });
+
+    test('marks the ball with its sample, in the picture, the table and the code', async () => {
+      const { page } = await open('#frame=30');
+      // What is marked: the rows, the code's lines, and what the picture's
+      // marks draw.
+      const marks = () => page.evaluate(() => ({
+        rows: [...document.querySelectorAll('#samples tr.marked th')].map((cell) => cell.textContent).join(),
+        code: [...document.querySelectorAll('pre .marked')].map((line) => line.textContent.replace(/^\d+ +/, '')),
+        ball: document.querySelectorAll('#marks .ball-mark').length === 1 &&
+          document.getElementById('marks').textContent === 'the ball',
+        rings: [...document.querySelectorAll('#marks circle')].map((ring) =>
+          [Number(ring.getAttribute('cx')).toFixed(1), Number(ring.getAttribute('cy')).toFixed(1)].join()),
+        ballWords: document.getElementById('ball-words').classList.contains('marked'),
+      }));
+      const ballRow = await page.$$eval('#ball-row td', (cells) => cells.map((cell) => cell.textContent));
+      const [before, lastRow] = (await tableRows(page)).slice(78);
+      assert.deepEqual([ballRow[3], ballRow[4]], [lastRow[4], lastRow[5]], 'the ball is not on the last sample');
+      const sampleLine = 'glVertex3d(curveX(s), curveY(s), 0.0);';
+      const ballLine = 'drawMarker(curveX(s), curveY(s), 0.0, markerRadius);';
+      const withBall = { rows: '79,ball', code: [sampleLine, ballLine], ball: true,
+                         rings: [[ballRow[5], ballRow[6]].join()], ballWords: true };
+      const box = await page.$eval('#canvas', (canvas) => {
+        const { left, top, width, height } = canvas.getBoundingClientRect();
+        return { left, top, width, height };
+      });
+      // The picture's pixel as the page's point: the canvas is drawn at
+      // its own size here, 640 x 480.
+      const at = (across, down) => [box.left + Number(across) * box.width / 640,
+                                    box.top + Number(down) * box.height / 480];
+      for (const { how, act, marked } of [
+        { how: 'the last sample\'s row focused', act: () => page.focus('#samples tbody tr:nth-child(80) button'),
+          marked: withBall },
+        { how: 'the ball\'s row focused', act: () => page.focus('#ball-row button'), marked: withBall },
+        { how: 'the ball pointed at', act: () => page.mouse.move(...at(ballRow[5], ballRow[6])), marked: withBall },
+        { how: 'the sample before it focused', act: () => page.focus('#samples tbody tr:nth-child(79) button'),
+          marked: { rows: '78', code: [sampleLine], ball: false, rings: [[before[6], before[7]].join()],
+                    ballWords: false } },
+        { how: 'the sample pointed at', act: () => page.mouse.move(...at(lastRow[6], lastRow[7])),
+          marked: withBall },
+      ]) {
+        await page.mouse.move(0, 0);
+        await page.focus('#canvas');
+        await page.keyboard.press('Escape');
+        assert.equal((await marks()).rows, '', `${how}: still marked before`);
+        await act();
+        assert.deepEqual(await marks(), marked, how);
+      }
+      assert.match(await text(page, 'pipeline'), /^The ball, on sample 79, s = [\d.]+: in units/);
+      assert.equal(page.url().split('#')[1], 'frame=30&sample=ball');
     });
 
     test('has no accessibility violation that axe finds', async () => {
@@ -261,46 +372,155 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
   });
 }
 
-describe('The learner\'s page as other users have it, in Chromium', () => {
-  const browser = browserFor(setups[0]);
+// The words a reader sees of the page (not what is hidden), and what axe
+// finds wrong with it.
+const seenWords = (page) => page.evaluate(() => document.querySelector('main').innerText);
+async function axeViolations(page) {
+  const { violations } = await new AxePuppeteer(page).analyze();
+  return violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`);
+}
 
-  test('fits a phone 320 px wide and is worked by taps', async () => {
-    const { page, errors } = await openLearner(browser(), '#frame=5', {
-      before: (p) => p.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 13) Mobile',
-                                 viewport: { width: 320, height: 568, deviceScaleFactor: 2,
-                                             isMobile: true, hasTouch: true } }),
+// Phones as puppeteer emulates them in Chromium (two it describes, and the
+// narrowest screen), and the narrowest screen with touch in Firefox, each
+// worked by real taps.
+const narrowest = { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+for (const { setup, screens } of [
+  { setup: setups[0], screens: [
+    ['a Pixel 5', (p) => p.emulate(KnownDevices['Pixel 5'])],
+    ['an iPhone 13', (p) => p.emulate(KnownDevices['iPhone 13'])],
+    ['a phone 320 px wide', (p) => p.emulate({ userAgent: KnownDevices['iPhone 13'].userAgent, viewport: narrowest })],
+  ] },
+  { setup: setups[2], screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
+]) describe(`The learner's page on phones, in ${setup.name}`, () => {
+  const browser = browserFor(setup);
+  for (const [device, emulation] of screens) {
+    test(`fits ${device} and is worked by taps`, async () => {
+      const { page, errors } = await openLearner(browser(), '#frame=5', { before: emulation });
+      try {
+        await page.evaluate(() => {
+          window.quorvanePointers = [];
+          document.addEventListener('pointerdown', (event) => window.quorvanePointers.push(event.pointerType), true);
+        });
+        const layout = await page.evaluate(() => {
+          const box = document.getElementById('canvas').getBoundingClientRect();
+          return { scrollWidth: document.documentElement.scrollWidth, viewport: window.innerWidth,
+                   left: box.left, right: box.right };
+        });
+        assert.ok(layout.scrollWidth <= layout.viewport, `the page is ${layout.scrollWidth} px wide`);
+        assert.ok(layout.left >= 0 && layout.right <= layout.viewport,
+                  `the picture runs from ${layout.left} to ${layout.right} px`);
+        await page.tap('#step');
+        assert.match(await wordsOf(page, 'frame-words', 'Frame 6:'), /^Frame 6:/);
+        await page.tap('#samples tbody tr:nth-child(3) button');
+        assert.match(await wordsOf(page, 'pipeline', 'Sample 2,'), /^Sample 2,/);
+        await page.tap('#ball-row button');
+        assert.match(await wordsOf(page, 'pipeline', 'The ball,'), /^The ball, on sample 79,/);
+        await page.$eval('#frame', (input) => { input.value = ''; });
+        await page.tap('#frame');
+        await page.keyboard.type('40');
+        await page.tap('#go');
+        assert.match(await wordsOf(page, 'frame-words', 'Frame 40:'), /^Frame 40:/);
+        await page.tap('#pause');
+        assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
+        await page.waitForFunction(() => /^Frame (4[1-9]|[5-9]\d|\d{3,})/.test(
+          document.getElementById('frame-words').textContent), { timeout: 10000 })
+          .catch(() => { throw new Error('waited 10 s for the figure to run on past frame 40 after a tap on Resume'); });
+        await page.tap('#pause');
+        assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
+        assert.deepEqual([...new Set(await page.evaluate(() => window.quorvanePointers))], ['touch'],
+                         'the taps were not touches');
+        assert.deepEqual(await axeViolations(page), []);
+      } finally {
+        await page.close();
+      }
+      assert.deepEqual(errors, []);
     });
-    try {
-      const width = await page.evaluate(() => document.documentElement.scrollWidth);
-      assert.ok(width <= 320, `the page is ${width} px wide`);
-      await page.tap('#step');
-      assert.match(await wordsOf(page, 'frame-words', 'Frame 6:'), /^Frame 6:/);
-      await page.tap('#samples tbody tr:nth-child(3) button');
-      assert.match(await wordsOf(page, 'pipeline', 'Sample 2,'), /^Sample 2,/);
-      const { violations } = await new AxePuppeteer(page).analyze();
-      assert.deepEqual(violations.map(({ id }) => id), []);
-    } finally {
-      await page.close();
-    }
-    assert.deepEqual(errors, []);
-  });
-
-  test('asked for less motion, starts paused and says how to start it', async () => {
-    const { page, errors } = await openLearner(browser(), '', {
-      before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
-    });
-    try {
-      const words = 'Paused, as this device asks for less motion. Press Resume or a to start it; ' +
-                    'Step or space draws one frame.';
-      assert.equal(await wordsOf(page, 'status', words), words);
-      assert.equal(await frameShown(page), 0);
-      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
-    } finally {
-      await page.close();
-    }
-    assert.deepEqual(errors, []);
-  });
+  }
 });
+
+// Other users' browsers, in Chromium and in Firefox: asked for less motion
+// (the media feature puppeteer emulates in Chromium, the setting that stands
+// for the system's in Firefox), without WebGL (Chromium keeps WebGL in
+// workers when told to disable it; with neither a GPU nor its software
+// renderer, it has none), and without JavaScript (which puppeteer turns off
+// in Chromium, and Firefox's own setting there).
+const chromiumWithoutRenderer = { ...setups[0], launch: { ...setups[0].launch, args: [] } };
+for (const { name, setup, lessMotion, noWebGL, noScript } of [
+  { name: 'Chromium', setup: setups[0],
+    lessMotion: { before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
+    noWebGL: { setup: chromiumWithoutRenderer, args: ['--disable-gpu', '--disable-software-rasterizer'] },
+    noScript: { before: (p) => p.setJavaScriptEnabled(false) } },
+  { name: 'Firefox', setup: setups[2], lessMotion: { prefs: { 'ui.prefersReducedMotion': 1 } },
+    noWebGL: { setup: setups[2], prefs: { 'webgl.disabled': true } },
+    noScript: { prefs: { 'javascript.enabled': false } } },
+]) {
+  describe(`The learner's page as other users have it, in ${name}`, () => {
+    // Opens the page in a browser of its own, started with the given options.
+    async function inBrowser({ setup: own = setup, ...options }, use) {
+      const browser = await launchBrowser(own, { folder: folder.folder, ...options });
+      try {
+        await use(browser.browser);
+      } finally {
+        await browser.close();
+      }
+    }
+
+    test('asked for less motion, starts paused and says how to start it', async () => {
+      await inBrowser({ prefs: lessMotion.prefs }, async (browser) => {
+        const { page, errors } = await openLearner(browser, '', { before: lessMotion.before });
+        const words = 'Paused, as this device asks for less motion. Press Resume or a to start it; ' +
+                      'Step or space draws one frame.';
+        assert.equal(await wordsOf(page, 'status', words), words);
+        assert.equal(await frameShown(page), 0);
+        assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+        // Values in the address do not start it either.
+        const other = await openLearner(browser, '#freqX=4', { before: lessMotion.before });
+        assert.equal(await wordsOf(other.page, 'status', words), words);
+        assert.match(await text(other.page, 'closing'), /is 4 : 3 in whole numbers/);
+        assert.equal(await frameShown(other.page), 0);
+        await page.focus('#canvas');
+        await page.keyboard.press('a');
+        assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
+        assert.deepEqual(await axeViolations(page), []);
+        assert.deepEqual([...errors, ...other.errors], []);
+      });
+    });
+
+    test('without WebGL, says so in plain words and shows the code', async () => {
+      await inBrowser(noWebGL, async (browser) => {
+        const page = await browser.newPage();
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+        await page.goto(`${site.url}learn.html#frame=50`);
+        const words = 'This browser cannot show the figure: WebGL, which it is drawn with, is turned ' +
+                      'off or not available here.';
+        assert.equal(await wordsOf(page, 'status', words), words);
+        const seen = await seenWords(page);
+        for (const gone of ['Save a tour', 'Go to frame', 'The numbers of the frame', 'The constants']) {
+          assert.ok(!seen.includes(gone), `without WebGL the page still shows "${gone}"`);
+        }
+        assert.match(seen, /void displayFrame\(\) \{/, 'the code is not shown');
+        assert.ok(await page.$eval('#step', (button) => button.disabled), 'Step is not disabled');
+        assert.deepEqual(await axeViolations(page), []);
+        assert.deepEqual(errors, []);
+      });
+    });
+
+    test('without JavaScript, says in plain words what it needs and where to read instead', async () => {
+      await inBrowser({ prefs: noScript.prefs }, async (browser) => {
+        const page = await browser.newPage();
+        await noScript.before?.(page);
+        await page.goto(`${site.url}learn.html`);
+        const seen = await seenWords(page);
+        assert.match(seen, /needs JavaScript\. Turn\s+JavaScript on for this page and reload it, or read how it works,/);
+        for (const gone of ['Save a tour', 'Go to frame', 'The numbers of the frame', 'The constants']) {
+          assert.ok(!seen.includes(gone), `without JavaScript the page still shows "${gone}"`);
+        }
+        assert.ok(await page.$('a[href="how-it-works.html"]'), 'no link to how it works');
+      });
+    });
+  });
+}
 
 // The tour's bytes once the page offers them, and the words of its link.
 // The link counts the tours saved.

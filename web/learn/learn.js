@@ -26,7 +26,8 @@
   var program = null;   // the program's values, as the figure reports them
   var shape = null;     // the values the figure is drawn with
   var running = false;
-  var ready = false;
+  var ready = false;     // the figure takes requests
+  var settled = false;   // and shows the frame the address names
   var latest = null;    // the last frame's numbers
   var shownFrame = null;
   var marked = null;    // the sample marked, or 'ball'
@@ -116,6 +117,7 @@
       var text = at < 0 ? '' : decodeURIComponent(part.slice(at + 1));
       if (name === 'sample') {
         if (/^\d+$/.test(text)) found.sample = Number(text);
+        else if (text === 'ball') found.sample = 'ball';
         else ignored.push('sample=' + text + ' (not a whole number)');
         return;
       }
@@ -144,12 +146,14 @@
   }
 
   function writeAddress() {
+    // Until the frame the address names is shown, the address stays as it is.
+    if (!settled) return;
     var parts = [];
     names.forEach(function(name) {
       if (shape[name] !== program[name]) parts.push(name + '=' + shape[name]);
     });
     if (!running && shownFrame !== null) parts.push('frame=' + shownFrame);
-    if (typeof marked === 'number') parts.push('sample=' + marked);
+    if (marked !== null) parts.push('sample=' + marked);
     var hash = parts.length ? '#' + parts.join('&') : '';
     if (hash !== window.location.hash) {
       window.history.replaceState(null, '', hash || window.location.pathname + window.location.search);
@@ -191,43 +195,59 @@
       code.appendChild(pre);
     });
   }
+  // The ball sits on the last sample: marking either marks both, and the
+  // ball's line is the one that draws it.
+  function ballMarked() {
+    return marked === 'ball' || (latest !== null && marked === sampleCount() - 1);
+  }
+  function sampleCount() { return latest ? (latest.vertices.length - 8) / 2 : 0; }
   function markCode() {
-    Object.keys(codeLines).forEach(function(key) {
-      var on = (key === 'ball') === (marked === 'ball') && marked !== null;
-      codeLines[key].classList.toggle('marked', on);
-    });
+    if (codeLines.sample) codeLines.sample.classList.toggle('marked', marked !== null);
+    if (codeLines.ball) codeLines.ball.classList.toggle('marked', ballMarked());
   }
 
   // The table's rows, made once for as many samples as are drawn.
   var tbody = document.querySelector('#samples tbody');
   var rows = [];
+  // A row: its button marks what it names when focused, pressed or pointed at.
+  function makeRow(label, words, which) {
+    var row = document.createElement('tr');
+    var head = document.createElement('th');
+    head.scope = 'row';
+    var button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.setAttribute('aria-label', words);
+    button.addEventListener('click', function() { mark(which); });
+    button.addEventListener('focus', function() { mark(which); });
+    row.addEventListener('pointerenter', function() { mark(which); });
+    head.appendChild(button);
+    row.appendChild(head);
+    var cells = [];
+    for (var c = 0; c < 7; c++) {
+      var cell = document.createElement('td');
+      row.appendChild(cell);
+      cells.push(cell);
+    }
+    return { row: row, cells: cells };
+  }
   function makeRows(count) {
     while (rows.length > count) tbody.removeChild(rows.pop().row);
     while (rows.length < count) {
-      var index = rows.length;
-      var row = document.createElement('tr');
-      var head = document.createElement('th');
-      head.scope = 'row';
-      var button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = String(index);
-      button.setAttribute('aria-label', 'Mark sample ' + index);
-      (function(i) {
-        button.addEventListener('click', function() { mark(i); });
-        button.addEventListener('focus', function() { mark(i); });
-        row.addEventListener('pointerenter', function() { mark(i); });
-      })(index);
-      head.appendChild(button);
-      row.appendChild(head);
-      var cells = [];
-      for (var c = 0; c < 7; c++) {
-        var cell = document.createElement('td');
-        row.appendChild(cell);
-        cells.push(cell);
-      }
-      tbody.appendChild(row);
-      rows.push({ row: row, cells: cells });
+      var made = makeRow(String(rows.length), 'Mark sample ' + rows.length, rows.length);
+      tbody.appendChild(made.row);
+      rows.push(made);
     }
+  }
+  // The ball's own row, below the samples': its centre, from the running
+  // parameter less one step.
+  var ballRow = makeRow('ball', 'Mark the ball', 'ball');
+  ballRow.row.id = 'ball-row';
+  document.querySelector('#samples tfoot').appendChild(ballRow.row);
+  function showCells(cells, texts) {
+    texts.forEach(function(words, c) {
+      if (cells[c].textContent !== words) cells[c].textContent = words;
+    });
   }
 
   // The samples of a frame: s by repeated addition as drawTrace takes it,
@@ -257,18 +277,17 @@
     makeRows(samples.length);
     samples.forEach(function(sample, i) {
       var at = pipeline(sample.x, sample.y);
-      var cells = rows[i].cells;
-      [full(sample.s), full(sample.direct), String(ulpsApart(sample.s, sample.direct)),
-       fixed(sample.x, 4), fixed(sample.y, 4), fixed(at.across, 1), fixed(at.down, 1)]
-        .forEach(function(words, c) {
-          if (cells[c].textContent !== words) cells[c].textContent = words;
-        });
+      showCells(rows[i].cells, [full(sample.s), full(sample.direct), String(ulpsApart(sample.s, sample.direct)),
+                                fixed(sample.x, 4), fixed(sample.y, 4), fixed(at.across, 1), fixed(at.down, 1)]);
     });
     $('frame-words').textContent = 'Frame ' + frame.frame + ': phase ' + full(frame.phase) +
       ', ' + samples.length + ' samples, from s = phase by ' + samples.length + ' additions of ' +
       frame.step + '.';
     var ball = pipeline(frame.ball[0], frame.ball[1]);
     var last = samples[samples.length - 1];
+    showCells(ballRow.cells, [full(worked.ballS), full(last.direct), String(ulpsApart(worked.ballS, last.direct)),
+                              fixed(frame.ball[0], 4), fixed(frame.ball[1], 4), fixed(ball.across, 1),
+                              fixed(ball.down, 1)]);
     var apart = ulpsApart(worked.ballS, last.s);
     $('ball-words').textContent = 'The ball sits on sample ' + (samples.length - 1) + ', at (' +
       fixed(frame.ball[0], 4) + ', ' + fixed(frame.ball[1], 4) + ') in units, (' +
@@ -286,32 +305,52 @@
     writeAddress();
   }
 
+  function drawn(name, attributes) {
+    var element = document.createElementNS(svgNS, name);
+    Object.keys(attributes).forEach(function(key) { element.setAttribute(key, attributes[key]); });
+    marks.appendChild(element);
+    return element;
+  }
   function showMark() {
+    markCode();
     while (marks.firstChild) marks.removeChild(marks.firstChild);
-    rows.forEach(function(r, i) { r.row.classList.toggle('marked', i === marked); });
+    var count = sampleCount();
+    var withBall = ballMarked();
+    var sampleMarked = marked === 'ball' ? count - 1 : marked;
+    rows.forEach(function(r, i) { r.row.classList.toggle('marked', i === sampleMarked); });
+    ballRow.row.classList.toggle('marked', withBall);
+    $('ball-words').classList.toggle('marked', withBall);
     if (!latest || !program || marked === null) return;
     var worked = samplesOf(latest);
     var x, y, words;
     if (marked === 'ball') {
       x = latest.ball[0];
       y = latest.ball[1];
-      words = 'The ball';
+      words = 'The ball, on sample ' + (count - 1) + ', s = ' + full(worked.ballS);
     } else {
       if (marked >= worked.samples.length) return;
       var sample = worked.samples[marked];
       x = sample.x;
       y = sample.y;
-      words = 'Sample ' + marked + ', s = ' + full(sample.s);
+      words = 'Sample ' + marked + ', s = ' + full(sample.s) + (withBall ? ', which the ball sits on' : '');
     }
     var at = pipeline(x, y);
-    var ring = document.createElementNS(svgNS, 'circle');
-    ring.setAttribute('cx', at.across);
-    ring.setAttribute('cy', at.down);
-    ring.setAttribute('r', 7);
-    ring.setAttribute('fill', 'none');
-    ring.setAttribute('stroke', '#1a4fb5');
-    ring.setAttribute('stroke-width', 2);
-    marks.appendChild(ring);
+    drawn('circle', { cx: at.across, cy: at.down, r: 7, fill: 'none', stroke: '#1a4fb5', 'stroke-width': 2 });
+    if (withBall) {
+      // The ball's centre: a cross over the yellow, and its name beside it.
+      var centre = pipeline(latest.ball[0], latest.ball[1]);
+      var cross = 'M' + (centre.across - 10) + ' ' + centre.down + 'h20M' + centre.across + ' ' +
+        (centre.down - 10) + 'v20';
+      drawn('path', { 'class': 'ball-mark', d: cross, stroke: '#1a4fb5', 'stroke-width': 2 });
+      // Beside the centre, on the side with room for it.
+      var label = drawn('text', {
+        x: centre.across + (centre.across > windowSize.width - 80 ? -12 : 12),
+        y: centre.down < 30 ? centre.down + 24 : centre.down - 14,
+        'text-anchor': centre.across > windowSize.width - 80 ? 'end' : 'start',
+        fill: '#1a4fb5', stroke: '#fff', 'stroke-width': 3, 'paint-order': 'stroke',
+      });
+      label.textContent = 'the ball';
+    }
     $('pipeline').textContent = words + ': in units (' + fixed(x, 4) + ', ' + fixed(y, 4) +
       ') → normalised (x / ' + program.halfWidth + ', y / ' + program.halfHeight + ') = (' +
       fixed(at.nx, 4) + ', ' + fixed(at.ny, 4) + ') → pixels across (' + fixed(at.nx, 4) + ' + 1) × ' +
@@ -372,6 +411,7 @@
     });
   }
   function takeControls() {
+    if (!settled) return;
     var next = {};
     var refused = [];
     names.forEach(function(name) {
@@ -385,6 +425,8 @@
     $('refused').textContent = refused.length ? 'Not taken: ' + refused.join('. ') + '.' : '';
     setShape(next);
   }
+  // New values; whether they differ, in which case the worker draws the frame
+  // shown again with them.
   function setShape(next) {
     var changed = names.some(function(name) { return next[name] !== shape[name]; });
     shape = next;
@@ -395,14 +437,18 @@
                            phaseStep: shape.phaseStep, traceSamples: shape.traceSamples });
     }
     writeAddress();
+    return changed;
   }
 
   var worker = null;
   var buttons = ['step', 'pause', 'go', 'reset', 'tour'];
   function stop(words) {
     if (worker) worker.terminate();
-    ready = false;
+    ready = settled = false;
     buttons.forEach(function(name) { $(name).disabled = true; });
+    // A figure that never showed leaves its words and its code, not an empty
+    // picture and table.
+    if (!latest) document.body.classList.add('no-figure');
     say(words);
   }
 
@@ -415,8 +461,20 @@
   var screen = canvas.getContext('bitmaprenderer');
   var address = parseAddress();
   var startAt = address.found.frame;
+  // An address that names a frame or a value has the figure start paused,
+  // so that every frame it draws is one the page asked for, and the first
+  // one shown is the one named: not a frame before it, nor the program's
+  // values for a moment. Named values without a frame then run.
+  var named = Object.keys(address.found).some(function(name) { return name !== 'sample'; });
+  var resume = named && startAt === undefined && !reducedMotion;
   statusLine.textContent = 'Loading the figure…';
-  worker = new Worker('learn-figure.js' + (reducedMotion || startAt !== undefined ? '#paused' : ''));
+  worker = new Worker('learn-figure.js' + (reducedMotion || named ? '#paused' : ''));
+  // The frames the worker has drawn so far, and how many it draws before the
+  // one the address names (the first frame and one for each request), known
+  // once it is ready; the last frame drawn before then, held back.
+  var framesDrawn = 0;
+  var framesBefore = null;
+  var held = null;
 
   function setRunning(now) {
     running = now;
@@ -424,21 +482,48 @@
     $('pause').textContent = running ? 'Pause' : 'Resume';
   }
 
+  // A frame shown: its picture at once, its numbers soon after.
+  function showFrame(data) {
+    screen.transferFromImageBitmap(data.picture);
+    latest = data;
+    shownFrame = data.frame;
+    // While running, the numbers are shown once a second, which a reader
+    // can follow, rather than at every frame: laying out the table 50
+    // times a second would keep the page's own thread busy on a slow device.
+    if (!pending) {
+      pending = true;
+      var wait = running ? Math.max(0, shownAt + 1000 - performance.now()) : 0;
+      window.setTimeout(function() { window.requestAnimationFrame(showNumbers); }, wait);
+    }
+    if (!running && settled) writeAddress();
+  }
+
+  // Once the frame the address names is shown: the controls, the address,
+  // and the status say where the page is.
+  function settle() {
+    settled = true;
+    buttons.forEach(function(name) { $(name).disabled = false; });
+    // Resumed, the worker's word that it runs writes the address and says so.
+    if (resume) return;
+    writeAddress();
+    say(running ? 'Running.' : (reducedMotion && startAt === undefined ?
+      'Paused, as this device asks for less motion. Press Resume or a to start it; Step or space draws one frame.' :
+      'Paused at frame ' + shownFrame + '.'));
+  }
+
   worker.onmessage = function(event) {
     var data = event.data;
     if (data.type === 'frame') {
-      screen.transferFromImageBitmap(data.picture);
-      latest = data;
-      shownFrame = data.frame;
-      // While running, the numbers are shown once a second, which a reader
-      // can follow, rather than at every frame: laying out the table 50
-      // times a second would keep the page's own thread busy on a slow device.
-      if (!pending) {
-        pending = true;
-        var wait = running ? Math.max(0, shownAt + 1000 - performance.now()) : 0;
-        window.setTimeout(function() { window.requestAnimationFrame(showNumbers); }, wait);
+      framesDrawn++;
+      if (framesBefore === null || framesDrawn < framesBefore) {
+        if (held) held.picture.close();
+        held = data;
+        return;
       }
-      if (!running && ready) writeAddress();
+      if (held) held.picture.close();
+      held = null;
+      showFrame(data);
+      if (!settled) settle();
     } else if (data.type === 'tourFrame') {
       addTourFrame(data);
     } else if (data.type === 'pace') {
@@ -465,31 +550,41 @@
       var wanted = Object.assign({}, program);
       names.forEach(function(name) { if (name in address.found) wanted[name] = address.found[name]; });
       if (address.found.sample !== undefined) {
-        if (address.found.sample < wanted.traceSamples) marked = address.found.sample;
-        else address.ignored.push('sample=' + address.found.sample + ' (past the last sample, ' +
-                                  (wanted.traceSamples - 1) + ')');
+        if (address.found.sample === 'ball' || address.found.sample < wanted.traceSamples) {
+          marked = address.found.sample;
+        } else address.ignored.push('sample=' + address.found.sample + ' (past the last sample, ' +
+                                    (wanted.traceSamples - 1) + ')');
       }
       ready = true;
       setRunning(data.running);
-      buttons.forEach(function(name) { $(name).disabled = false; });
-      setShape(wanted);
+      // Each request below draws one frame, in the order asked.
+      var asked = setShape(wanted) ? 1 : 0;
       showControls();
       if (startAt !== undefined) {
         $('frame').value = startAt;
         worker.postMessage({ type: 'goto', frame: startAt });
+        asked++;
+        $('frame-words').textContent = 'Going to frame ' + startAt + '; its numbers show once it is drawn.';
+        say('Going to frame ' + startAt + ', by ' + startAt + ' additions of the step…');
+      }
+      if (resume) worker.postMessage({ type: 'pause' });
+      framesBefore = 1 + asked;
+      if (held && framesDrawn >= framesBefore) {
+        var first = held;
+        held = null;
+        showFrame(first);
+        settle();
       }
       markCode();
-      showNumbers();
       if (address.ignored.length) {
         $('message').textContent = 'Ignored in the address: ' + address.ignored.join('; ') +
           '. The page opened at the program\'s values for ' + (address.ignored.length === 1 ? 'it' : 'them') + '.';
       }
-      say(running ? 'Running.' : (reducedMotion && startAt === undefined ?
-        'Paused, as this device asks for less motion. Press Resume or a to start it; Step or space draws one frame.' :
-        'Paused at frame ' + (startAt === undefined ? 0 : startAt) + '.'));
     } else if (data.type === 'running') {
       setRunning(data.running);
-      say(running ? 'Running.' : 'Paused at frame ' + shownFrame + '.');
+      // Paused on the way to another frame, the words are that frame's.
+      if (!pausedToGo) say(running ? 'Running.' : 'Paused at frame ' + shownFrame + '.');
+      pausedToGo = false;
       writeAddress();
     } else if (data.type === 'noWebGL') {
       stop('This browser cannot show the figure: WebGL, which it is drawn with, is turned off ' +
@@ -509,22 +604,26 @@
   };
 
   function step() {
-    if (!ready) return;
+    if (!settled) return;
     worker.postMessage({ type: 'step' });
     say('One step.');
   }
   function pause() {
-    if (!ready) return;
+    if (!settled) return;
     worker.postMessage({ type: 'pause' });
   }
+  var pausedToGo = false;
   function goTo() {
-    if (!ready) return;
+    if (!settled) return;
     var text = $('frame').value;
     var why = refusal('frame', text);
     $('frame').setAttribute('aria-invalid', String(!!why));
     $('frame-refused').textContent = why ? 'Frame ' + (text === '' ? '(empty)' : text) + ' not taken: ' + why + '.' : '';
     if (why) return;
-    if (running) worker.postMessage({ type: 'pause' });
+    if (running) {
+      pausedToGo = true;
+      worker.postMessage({ type: 'pause' });
+    }
     worker.postMessage({ type: 'goto', frame: Number(text) });
     say('Frame ' + Number(text) + ', reached by ' + Number(text) + ' additions of the step.');
   }
@@ -535,7 +634,7 @@
   var palette = [[255, 255, 255], [255, 0, 0], [0, 0, 0], [255, 255, 0]];
   var tour = null;
   function saveTour() {
-    if (!ready || tour) return;
+    if (!settled || tour) return;
     var c = closing(shape);
     var count = Math.min(2000, c ? Math.round(c.s / shape.phaseStep) : 314);
     $('tour').disabled = true;
@@ -597,12 +696,13 @@
   // The canvas: the program's keys, the arrows to mark a sample, and the
   // pointer to mark the nearest one.
   canvas.addEventListener('keydown', function(event) {
-    if (!ready || event.ctrlKey || event.altKey || event.metaKey) return;
-    var count = latest ? (latest.vertices.length - 8) / 2 : 0;
+    if (!settled || event.ctrlKey || event.altKey || event.metaKey) return;
+    var count = sampleCount();
     if (event.key === quorvaneKeys.step) step();
     else if (event.key === quorvaneKeys.pause) pause();
     else if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
-      var from = typeof marked === 'number' ? marked : (event.key === 'ArrowRight' ? -1 : count);
+      var from = typeof marked === 'number' ? marked :
+        (marked === 'ball' ? count - 1 : (event.key === 'ArrowRight' ? -1 : count));
       mark(Math.max(0, Math.min(count - 1, from + (event.key === 'ArrowRight' ? 1 : -1))));
     } else if (event.key === 'Escape') mark(null);
     else return;
@@ -621,7 +721,11 @@
       var d = Math.hypot(at.across - px, at.down - py);
       if (d < bestDistance) { best = i; bestDistance = d; }
     });
-    if (best !== null) mark(best);
+    // The ball is drawn over the samples near its centre, so pointing there
+    // points at the ball.
+    var ball = pipeline(latest.ball[0], latest.ball[1]);
+    if (Math.hypot(ball.across - px, ball.down - py) < 12) best = 'ball';
+    if (best !== null && best !== marked) mark(best);
   }
   canvas.addEventListener('pointermove', nearest);
   canvas.addEventListener('pointerdown', function(event) { canvas.focus(); nearest(event); });
