@@ -15,11 +15,14 @@ import { costOf, costTable, eachBrowser, paceOf, paceTable } from './pace-loop.m
 import { within } from './support.mjs';
 import { siteDir } from './site.mjs';
 
-// The files a page loaded, by name.
+// The files a page loaded from the site, by name (not the blob the timer
+// delay's worker is made from).
 const loaded = {};
 let files = new Set();
-const record = (page) => page.on('response', (response) =>
-  files.add(path.basename(new URL(response.url()).pathname) || 'index.html'));
+const record = (page) => page.on('response', (response) => {
+  const url = new URL(response.url());
+  if (url.protocol === 'http:') files.add(path.basename(url.pathname) || 'index.html');
+});
 
 const rows = await eachBrowser('learn.html', async (page, pid) => {
   const figures = { pace: await paceOf(page), cost: await costOf(page, pid) };
