@@ -18,8 +18,9 @@
 //   noWebGL, contextLost, failed: why the program cannot go on.
 //
 // A canvas of the page's handed to the worker (transferControlToOffscreen)
-// would need no message a frame, but costs more than it saves: measured, it
-// slows Chromium's pace and doubles Firefox's worker's work.
+// would need no message a frame, but cost more than it saved when measured:
+// it slowed Chromium's pace in one of two runs, and gave Firefox's worker
+// several times its work.
 //
 // The program starts once the page's start message has come, which nothing
 // else orders before the runtime's own start.
