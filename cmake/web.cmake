@@ -15,7 +15,8 @@ add_library(quorvane_toolkit_headers INTERFACE)
 add_library(quorvane_page_toolkit INTERFACE)
 target_sources(quorvane_page_toolkit INTERFACE ${PROJECT_SOURCE_DIR}/web/toolkit_gaps.cpp
                ${PROJECT_SOURCE_DIR}/web/sphere.cpp ${PROJECT_SOURCE_DIR}/web/wide_lines.cpp
-               ${PROJECT_SOURCE_DIR}/web/line_quads.cpp ${PROJECT_SOURCE_DIR}/web/program_state.cpp)
+               ${PROJECT_SOURCE_DIR}/web/line_quads.cpp ${PROJECT_SOURCE_DIR}/web/strip_batch.cpp
+               ${PROJECT_SOURCE_DIR}/web/program_state.cpp)
 target_link_options(quorvane_page_toolkit INTERFACE
     -sLEGACY_GL_EMULATION=1
     -sENVIRONMENT=worker
@@ -25,7 +26,7 @@ target_link_options(quorvane_page_toolkit INTERFACE
     -sASYNCIFY=1
     -sASYNCIFY_IMPORTS=glutSwapBuffers
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
-    -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth)
+    -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth,--wrap=glVertex3f,--wrap=glNormal3f)
 set(QUORVANE_PAGE_TOOLKIT_EXPORTS
     _main,_quorvaneFramePauseMillis,_quorvaneAnimating,_quorvaneRunIdle,_quorvaneElapsedMillis)
 
