@@ -189,7 +189,7 @@ mergeInto(LibraryManager.library, {
       var sleep = Math.ceil(opens - now);
       var into = now + sleep - opens;
       if (into + QuorvaneToolkit.clockStep + QuorvaneToolkit.timerLate > 1) sleep -= 1;
-      QuorvaneToolkit.sleptUntil = Math.max(now + sleep, opens);
+      if (sleep >= 0) QuorvaneToolkit.sleptUntil = Math.max(now + sleep, opens);
       return sleep;
     },
 
