@@ -3,21 +3,21 @@
 # (QUORVANE_LEARNER in figure/settings.h), run in a worker of the page's as
 # the program's page runs it; and the real lines of its code, taken from those
 # sources when the site is built.
+# It runs on the program's page's toolkit (cmake/web.cmake), with the start
+# of its own worker.
 add_executable(quorvane_learn figure/settings.cpp figure/render.cpp shell/handlers.cpp
-               shell/main.cpp web/toolkit_gaps.cpp web/sphere.cpp web/wide_lines.cpp
-               web/line_quads.cpp web/learn/probe.cpp)
+               shell/main.cpp web/learn/probe.cpp)
 target_include_directories(quorvane_learn PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(quorvane_learn PRIVATE QUORVANE_LEARNER)
-target_link_libraries(quorvane_learn PRIVATE quorvane_build_flags quorvane_toolkit_headers)
+target_link_libraries(quorvane_learn PRIVATE quorvane_build_flags quorvane_toolkit_headers
+                      quorvane_page_toolkit)
 target_link_options(quorvane_learn PRIVATE
-    -sLEGACY_GL_EMULATION=1
-    -sENVIRONMENT=worker
+    "-sEXPORTED_FUNCTIONS=${QUORVANE_PAGE_TOOLKIT_EXPORTS}"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/keys.js"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/learn/worker.js"
-    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/learn/toolkit.js"
-    -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth,--wrap=glVertex3d,--wrap=glTranslated)
+    -Wl,--wrap=glVertex3d,--wrap=glTranslated)
 set_property(TARGET quorvane_learn APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/keys.js
-             ${PROJECT_SOURCE_DIR}/web/learn/toolkit.js ${PROJECT_SOURCE_DIR}/web/learn/worker.js)
+             ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/learn/worker.js)
 set_target_properties(quorvane_learn PROPERTIES OUTPUT_NAME learn-figure SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE_DIR})
 

@@ -9,27 +9,38 @@
 
 # Emscripten's headers come with its compiler; its libraries with the link.
 add_library(quorvane_toolkit_headers INTERFACE)
-add_library(quorvane_toolkit INTERFACE)
-target_link_options(quorvane_toolkit INTERFACE
+# The toolkit of both pages' workers, the program's and the learner's: what
+# a worker needs done differently (web/toolkit.js), what the browser's OpenGL
+# and toolkit lack of the desktop's (web/), and what the toolkit reads of the
+# program (web/program_state.cpp). Each page adds the start of its worker.
+add_library(quorvane_page_toolkit INTERFACE)
+target_sources(quorvane_page_toolkit INTERFACE ${PROJECT_SOURCE_DIR}/web/toolkit_gaps.cpp
+               ${PROJECT_SOURCE_DIR}/web/sphere.cpp ${PROJECT_SOURCE_DIR}/web/wide_lines.cpp
+               ${PROJECT_SOURCE_DIR}/web/line_quads.cpp ${PROJECT_SOURCE_DIR}/web/strip_batch.cpp
+               ${PROJECT_SOURCE_DIR}/web/program_state.cpp)
+target_link_options(quorvane_page_toolkit INTERFACE
     -sLEGACY_GL_EMULATION=1
-    # So that exit() ends the runtime rather than only throwing.
-    -sEXIT_RUNTIME=1
     -sENVIRONMENT=worker
-    # The toolkit sleeps through most of the pause between animated frames,
-    # inside the idle handler's call: the program's stack is put aside for
-    # the sleep and taken up again after it (web/toolkit.js).
+    # The toolkit sleeps through the pause between animated frames, inside
+    # the idle handler's call: the program's stack is put aside for the sleep
+    # and taken up again after it (web/toolkit.js).
     -sASYNCIFY=1
     -sASYNCIFY_IMPORTS=glutSwapBuffers
-    "-sEXPORTED_FUNCTIONS=_main,_quorvaneFramePauseMillis,_quorvaneAnimating,_quorvaneRunIdle"
-    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/keys.js"
-    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/worker.js"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
-    -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth)
+    -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth,--wrap=glVertex3f,--wrap=glNormal3f)
+set(QUORVANE_PAGE_TOOLKIT_EXPORTS
+    _main,_quorvaneFramePauseMillis,_quorvaneAnimating,_quorvaneRunIdle,_quorvaneElapsedMillis)
+
+add_library(quorvane_toolkit INTERFACE)
+target_link_libraries(quorvane_toolkit INTERFACE quorvane_page_toolkit)
+target_link_options(quorvane_toolkit INTERFACE
+    # So that exit() ends the runtime rather than only throwing.
+    -sEXIT_RUNTIME=1
+    "-sEXPORTED_FUNCTIONS=${QUORVANE_PAGE_TOOLKIT_EXPORTS}"
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/keys.js"
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/worker.js")
 set_property(TARGET quorvane APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/keys.js
              ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/worker.js)
-
-target_sources(quorvane PRIVATE web/toolkit_gaps.cpp web/sphere.cpp web/wide_lines.cpp
-               web/line_quads.cpp web/program_state.cpp)
 target_link_libraries(quorvane PRIVATE quorvane_build_flags)
 set(QUORVANE_SITE_DIR ${PROJECT_BINARY_DIR}/site CACHE PATH "Where the page is built")
 set_target_properties(quorvane PROPERTIES OUTPUT_NAME index SUFFIX .js

@@ -1,43 +1,58 @@
 /**
- * The toolkit as the page's worker needs it, in place of the parts of
- * Emscripten's own that would use the page's document or behave unlike the
- * desktop's. The program runs in a worker of its own (web/worker.js), so
- * that its idle handler runs on a thread of its own, as in its own process
- * on the desktop, and not on the thread the page answers its user on:
- * - the window is a canvas of the worker's; each buffer swap hands the frame
- *   to the page at once, as the desktop shows it at once;
+ * The toolkit of both pages' workers (the program's, web/worker.js, and the
+ * learner's, web/learn/worker.js), in place of the parts of Emscripten's own
+ * that would use the page's document or behave unlike the desktop's. The
+ * program runs in a worker of its own, so that its idle handler runs on a
+ * thread of its own, as in its own process on the desktop, and not on the
+ * thread the page answers its user on:
+ * - the window is the worker's canvas, which the page's worker start names
+ *   (Module.canvas); each buffer swap gives the frame to the page's own
+ *   `quorvaneShow`, at once, as the desktop shows it at once;
  * - the idle handler is called again and again, as the desktop's main loop
  *   calls it; only when a call draws nothing (paused) does the loop wait, for
- *   the next key or pointer event, the only things that can change that;
- * - after an animated frame's swap, the idle handler sleeps through all but
- *   the end of the pause before the next frame, and then spins on its clock
- *   as on the desktop, which keeps the pace its own: the sleep ends before
- *   the earliest moment its clock can allow the next frame, and a frame that
- *   ran long sleeps the less, or not at all. Keys and pointer events that
+ *   the next message from the page, the only thing that can change that;
+ * - after an animated frame's swap, the idle handler sleeps through the pause
+ *   before the next frame, to a moment within the millisecond its clock
+ *   allows the next frame in, and the program's own spin then finds its
+ *   deadline reached or all but reached: the pace stays the program's own,
+ *   and a frame that ran long sleeps the less, or not at all. Messages that
  *   come meanwhile are taken once the handler returns, as the desktop takes
- *   those that come during its spin;
- * - keys and pointer events come from the page, as the characters typed, and
- *   the window's title goes to it;
+ *   the input that comes during its spin;
+ * - the page's messages are { type, ... }: key, button and drag give the
+ *   program's handlers a character typed or the pointer, in the window's
+ *   pixels; a page adds its own kinds (Module.quorvaneMessages);
  * - when the program exits, the loop and input stop and the last picture
  *   stays on the page.
  */
 mergeInto(LibraryManager.library, {
-  $QuorvanePage__deps: ['$GLUT', '$handleException', '$Asyncify', '$dynCall'],
-  $QuorvanePage: {
+  $QuorvaneToolkit__deps: ['$GLUT', '$handleException', '$Asyncify', '$dynCall'],
+  $QuorvaneToolkit: {
     // Its messages call the idle handler, each in a task of its own, so that
     // input is taken between calls.
     loop: null,
     swapped: false,
     waiting: false,
-    // While the idle handler runs: when it was called, and whether it sleeps,
-    // with the input that came meanwhile.
+    // While the idle handler runs: when it was called, by performance.now()
+    // and by the program's clock, when it swapped and when it woke, and
+    // whether it sleeps, with the messages that came meanwhile.
     idleSince: null,
+    clockThen: 0,
+    swappedAt: 0,
+    wokeAt: 0,
     asleep: false,
     held: [],
-    // How long before the earliest moment the next frame may start the sleep
-    // is to end, in ms: what a timer may fire late by, so that the frame is
-    // not late. The spin that follows is the sleep's cost.
-    wakeEarly: 0.3,
+    // Where the program's clock reads 0, by performance.now(), and the
+    // smallest step of performance.now(), which browsers coarsen (to 0.1 ms
+    // or 1 ms, say): found at the start, from the moment its reading changes.
+    clockOrigin: 0,
+    clockStep: 1,
+    // How late the idle handler's next call comes after the earliest moment
+    // a sleep allowed, the later of its timer's and its deadline's, in ms:
+    // the latest of the last ones, each older one counting the less. It is
+    // the timer's lateness, the program's return from its spin, and the
+    // loop's message to call it again.
+    timerLate: 0.5,
+    sleptUntil: null,
     x: 0,
     y: 0,
 
@@ -58,87 +73,145 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // A key or pointer event from the page, as x and y in the window.
+    // What the page's messages do, by type; a page adds its own.
+    messages: {
+      key: function(data) {
+        QuorvaneToolkit.at(data);
+        if (GLUT.keyboardFunc) dynCall('viii', GLUT.keyboardFunc, [data.key, data.x, data.y]);
+      },
+      button: function(data) {
+        QuorvaneToolkit.at(data);
+        if (GLUT.mouseFunc) {
+          dynCall('viiii', GLUT.mouseFunc, [data.button, data.up ? 1 : 0, data.x, data.y]);
+        }
+      },
+      drag: function(data) {
+        QuorvaneToolkit.at(data);
+        if (GLUT.motionFunc) dynCall('vii', GLUT.motionFunc, [data.x, data.y]);
+      },
+    },
+    at: function(data) {
+      QuorvaneToolkit.x = data.x;
+      QuorvaneToolkit.y = data.y;
+    },
+
+    // A message from the page: taken now, or once the sleeping handler
+    // returns; the loop goes on after it, whatever it changed.
     onMessage: function(event) {
-      if (QuorvanePage.asleep) {
-        QuorvanePage.held.push(event.data);
+      if (QuorvaneToolkit.asleep) {
+        QuorvaneToolkit.held.push(event.data);
         return;
       }
-      QuorvanePage.take(event.data);
-      if (QuorvanePage.waiting) {
-        QuorvanePage.waiting = false;
-        QuorvanePage.loop.port2.postMessage(0);
+      QuorvaneToolkit.take(event.data);
+      if (QuorvaneToolkit.waiting) {
+        QuorvaneToolkit.waiting = false;
+        QuorvaneToolkit.loop.port2.postMessage(0);
       }
     },
 
     take: function(data) {
-      QuorvanePage.x = data.x;
-      QuorvanePage.y = data.y;
-      QuorvanePage.call(function() {
-        if (data.type === 'key' && GLUT.keyboardFunc) {
-          dynCall('viii', GLUT.keyboardFunc, [data.key, data.x, data.y]);
-        } else if (data.type === 'button' && GLUT.mouseFunc) {
-          dynCall('viiii', GLUT.mouseFunc, [data.button, data.up ? 1 : 0, data.x, data.y]);
-        } else if (data.type === 'drag' && GLUT.motionFunc) {
-          dynCall('vii', GLUT.motionFunc, [data.x, data.y]);
-        }
-      });
-      QuorvanePage.tellPause();
-    },
-
-    // Whether the program is paused, as the page last heard; null until the
-    // page is told it is ready.
-    paused: null,
-    tellPause: function() {
-      if (ABORT || QuorvanePage.paused === null) return;
-      var paused = !_quorvaneAnimating();
-      if (paused === QuorvanePage.paused) return;
-      QuorvanePage.paused = paused;
-      postMessage({ type: 'paused', paused: paused });
+      var handler = QuorvaneToolkit.messages[data.type];
+      if (!handler) return;
+      QuorvaneToolkit.call(function() { handler(data); });
+      if (!ABORT && Module['quorvaneTaken']) Module['quorvaneTaken'](data);
     },
 
     onIdle: function() {
       if (ABORT || !GLUT.idleFunc) return;
-      QuorvanePage.swapped = false;
-      QuorvanePage.idleSince = performance.now();
-      QuorvanePage.call(function() { _quorvaneRunIdle(GLUT.idleFunc); });
+      QuorvaneToolkit.swapped = false;
+      QuorvaneToolkit.clockThen = _quorvaneElapsedMillis();
+      var now = QuorvaneToolkit.idleSince = QuorvaneToolkit.wokeAt = performance.now();
+      if (QuorvaneToolkit.sleptUntil !== null) {
+        var late = now - QuorvaneToolkit.sleptUntil;
+        QuorvaneToolkit.timerLate = Math.min(1, Math.max(late, 0.95 * QuorvaneToolkit.timerLate));
+        QuorvaneToolkit.sleptUntil = null;
+      }
+      QuorvaneToolkit.call(function() { _quorvaneRunIdle(GLUT.idleFunc); });
       // Asleep, the handler returns later, from its wake-up.
-      if (!QuorvanePage.asleep) QuorvanePage.idleReturned();
+      if (!QuorvaneToolkit.asleep) QuorvaneToolkit.idleReturned();
     },
 
-    // The input held while the handler slept is taken now, in the order it
-    // came; after it, the handler is called again whatever it changed.
+    // The messages held while the handler slept are taken now, in the order
+    // they came; after them, the handler is called again whatever they
+    // changed.
     idleReturned: function() {
-      QuorvanePage.idleSince = null;
+      var since = QuorvaneToolkit.idleSince;
+      QuorvaneToolkit.idleSince = null;
       if (ABORT) return;
-      var held = QuorvanePage.held;
-      QuorvanePage.held = [];
-      held.forEach(QuorvanePage.take);
+      if (QuorvaneToolkit.swapped && Module['quorvaneIdled']) {
+        Module['quorvaneIdled']({ start: since, swapped: QuorvaneToolkit.swappedAt,
+                                  woke: QuorvaneToolkit.wokeAt, end: performance.now() });
+      }
+      var held = QuorvaneToolkit.held;
+      QuorvaneToolkit.held = [];
+      held.forEach(QuorvaneToolkit.take);
       if (ABORT) return;
-      if (QuorvanePage.swapped || held.length > 0) {
-        QuorvanePage.loop.port2.postMessage(0);
+      if (QuorvaneToolkit.swapped || held.length > 0) {
+        QuorvaneToolkit.loop.port2.postMessage(0);
       } else {
-        QuorvanePage.waiting = true;
+        QuorvaneToolkit.waiting = true;
       }
     },
 
-    // How long the idle handler may sleep after its frame's swap, in ms. The
-    // program read its clock just after the call began and starts its next
-    // frame one pause later by that clock, whose reading dropped the part of
-    // a millisecond gone: at the earliest, a millisecond less than a pause
-    // after the call began. Timers take whole milliseconds, so it may sleep
-    // up to one less.
-    sleepAfterSwap: function() {
-      if (QuorvanePage.idleSince === null) return 0;
-      var wake = QuorvanePage.idleSince + _quorvaneFramePauseMillis() - 1 - QuorvanePage.wakeEarly;
-      return Math.floor(wake - performance.now());
+    // Where the program's clock reads 0, by performance.now(): the moment
+    // its reading changes, less the reading. It waits for that, at most a
+    // millisecond, once.
+    findClockOrigin: function() {
+      var first = _quorvaneElapsedMillis();
+      var last = performance.now();
+      for (;;) {
+        var before = performance.now();
+        if (before > last) QuorvaneToolkit.clockStep = Math.min(QuorvaneToolkit.clockStep, before - last);
+        last = before;
+        var reading = _quorvaneElapsedMillis();
+        if (reading !== first) {
+          QuorvaneToolkit.clockOrigin = before - reading;
+          return;
+        }
+      }
     },
 
-    // Wakes the idle handler, which spins to the end of its pause and returns.
+    // How long the idle handler sleeps after its frame's swap, in whole ms,
+    // as timers take them; -1 outside it. The program read its clock just
+    // after the call began (at the reading taken just before, or a
+    // millisecond later), and starts its next frame once the clock reads one
+    // pause more. A frame that starts anywhere within that millisecond keeps
+    // the pace, since the program's next deadline is counted from its whole
+    // millisecond: so the timer is aimed into that millisecond, where it
+    // fires even as late as timers fire here and with the clock as coarse as
+    // it is; and where that cannot be known, at the millisecond before,
+    // which leaves the program's spin less than one to wait.
+    sleepAfterSwap: function() {
+      if (QuorvaneToolkit.idleSince === null) return -1;
+      var opens = QuorvaneToolkit.clockOrigin + QuorvaneToolkit.clockThen +
+                  _quorvaneFramePauseMillis();
+      var now = performance.now();
+      var sleep = Math.ceil(opens - now);
+      var into = now + sleep - opens;
+      if (into + QuorvaneToolkit.clockStep + QuorvaneToolkit.timerLate > 1) sleep -= 1;
+      if (sleep >= 0) QuorvaneToolkit.sleptUntil = Math.max(now + sleep, opens);
+      return sleep;
+    },
+
+    sleep: function(wakeUp, sleep) {
+      QuorvaneToolkit.asleep = true;
+      setTimeout(function() { QuorvaneToolkit.wake(wakeUp); }, sleep);
+    },
+
+    // Wakes the idle handler, which spins to the end of its pause, if any is
+    // left, and returns.
     wake: function(wakeUp) {
-      QuorvanePage.asleep = false;
-      QuorvanePage.call(wakeUp);
-      QuorvanePage.idleReturned();
+      QuorvaneToolkit.asleep = false;
+      QuorvaneToolkit.wokeAt = performance.now();
+      QuorvaneToolkit.call(wakeUp);
+      QuorvaneToolkit.idleReturned();
+    },
+
+    // The display handler, as for a window shown.
+    display: function() {
+      QuorvaneToolkit.call(function() {
+        if (GLUT.displayFunc) dynCall('v', GLUT.displayFunc);
+      });
     },
   },
 
@@ -188,44 +261,36 @@ mergeInto(LibraryManager.library, {
     GLUT.idleFunc = func;
   },
 
-  // In the idle handler, the swap is where it sleeps. Called again as the
+  // The frame goes to the page at once. In the idle handler, the swap is
+  // where it sleeps, giving the worker's event loop back meanwhile, which
+  // also shows a frame drawn to a canvas of the page's; called again as the
   // handler wakes, it only returns.
-  glutSwapBuffers__deps: ['$QuorvanePage', '$Asyncify'],
+  glutSwapBuffers__deps: ['$QuorvaneToolkit', '$Asyncify'],
   glutSwapBuffers: function() {
     var sleep = 0;
     if (Asyncify.state === Asyncify.State.Normal) {
-      var frame = Module['canvas'].transferToImageBitmap();
-      postMessage({ type: 'frame', frame: frame }, [frame]);
-      QuorvanePage.swapped = true;
-      sleep = QuorvanePage.sleepAfterSwap();
-      if (sleep <= 0) return;
+      Module['quorvaneShow'](Module['canvas']);
+      QuorvaneToolkit.swapped = true;
+      QuorvaneToolkit.swappedAt = performance.now();
+      sleep = QuorvaneToolkit.sleepAfterSwap();
+      if (sleep < 0) return;
     }
-    Asyncify.handleSleep(function(wakeUp) {
-      QuorvanePage.asleep = true;
-      setTimeout(function() { QuorvanePage.wake(wakeUp); }, sleep);
-    });
+    Asyncify.handleSleep(function(wakeUp) { QuorvaneToolkit.sleep(wakeUp, sleep); });
   },
 
-  // The first frame is the display handler's, as for a window first shown;
-  // every later one the idle handler's. Asked to start paused, the program
-  // gets its pause key after the first frame, as if it had been pressed.
-  glutMainLoop__deps: ['$QuorvanePage', '$dynCall'],
+  // The first frame is the page's `quorvaneStart`'s, which draws it as the
+  // window is first shown and tells the page it is ready; every later one
+  // the idle handler's.
+  glutMainLoop__deps: ['$QuorvaneToolkit'],
   glutMainLoop: function() {
-    onmessage = QuorvanePage.onMessage;
-    QuorvanePage.loop = new MessageChannel();
-    QuorvanePage.loop.port1.onmessage = QuorvanePage.onIdle;
-    QuorvanePage.call(function() {
-      if (GLUT.displayFunc) dynCall('v', GLUT.displayFunc);
-    });
-    if (Module['startPaused']) {
-      var pauseKey = quorvaneKeys.pause.charCodeAt(0);
-      QuorvanePage.onMessage({ data: { type: 'key', key: pauseKey, x: 0, y: 0 } });
-    }
-    if (!ABORT) {
-      QuorvanePage.paused = !_quorvaneAnimating();
-      postMessage({ type: 'ready', paused: QuorvanePage.paused });
-    }
-    QuorvanePage.loop.port2.postMessage(0);
+    var own = Module['quorvaneMessages'] || {};
+    Object.keys(own).forEach(function(type) { QuorvaneToolkit.messages[type] = own[type]; });
+    onmessage = QuorvaneToolkit.onMessage;
+    QuorvaneToolkit.loop = new MessageChannel();
+    QuorvaneToolkit.loop.port1.onmessage = QuorvaneToolkit.onIdle;
+    QuorvaneToolkit.findClockOrigin();
+    QuorvaneToolkit.call(Module['quorvaneStart']);
+    if (!ABORT) QuorvaneToolkit.loop.port2.postMessage(0);
     throw 'unwind';
   },
 });

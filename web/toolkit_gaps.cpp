@@ -6,6 +6,7 @@
 #include <GL/glut.h>
 
 #include "web/sphere.h"
+#include "web/strip_batch.h"
 
 void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
   if (!addLineVertex(x, y, z)) {
@@ -13,6 +14,10 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
   }
 }
 
+// Its strips drawn as one batch: a draw of Emscripten's emulation costs far
+// more than its vertices.
 void glutSolidSphere(GLdouble radius, GLint slices, GLint stacks) {
+  beginStripBatch();
   drawSolidSphere(radius, slices, stacks);
+  endStripBatch();
 }

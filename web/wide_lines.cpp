@@ -2,10 +2,12 @@
 // (WebGL's aliased line widths are [1, 1] almost everywhere). The link wraps
 // glBegin, glEnd and glLineWidth (see cmake/web.cmake): while the width is
 // above one, the vertices of lines go to here instead, and each segment is
-// drawn as the quad an OpenGL rasteriser would fill for it.
+// drawn as the quad an OpenGL rasteriser would fill for it, the quads of a
+// line gathered into one draw (web/strip_batch.cpp).
 #include <GL/gl.h>
 
 #include "web/line_quads.h"
+#include "web/strip_batch.h"
 #include "web/toolkit_gaps.h"
 
 // The names the linker's --wrap gives the wrapped functions and the wrappers.
@@ -85,10 +87,11 @@ void restoreMatrices() {
   glMatrixMode(static_cast<GLenum>(savedMatrixMode));
 }
 
-// Fills a segment's quad, given in window pixels; the matrices are set aside.
+// Fills a segment's quad, given in window pixels; the matrices are set
+// aside, and the line's quads are gathered into one batch.
 void fillSegment(const ClipVertex& from, const ClipVertex& to) {
   const LineQuad quad = lineQuad(from.window, to.window, lineWidth);
-  __real_glBegin(GL_TRIANGLE_STRIP);
+  beginBatchedStrip(GL_TRIANGLE_STRIP);
   for (int corner = 0; corner < 4; ++corner) {
     const WindowPoint& p = quad.corners[corner];
     const float depth = corner < 2 ? from.depth : to.depth;
@@ -97,7 +100,7 @@ void fillSegment(const ClipVertex& from, const ClipVertex& to) {
         (p.y - static_cast<float>(viewport[1])) / static_cast<float>(viewport[3]) * 2.0f - 1.0f,
         depth);
   }
-  __real_glEnd();
+  endBatchedStrip();
 }
 
 }  // namespace
@@ -108,6 +111,9 @@ void __wrap_glLineWidth(GLfloat width) {
 }
 
 void __wrap_glBegin(GLenum mode) {
+  if (beginBatchedStrip(mode)) {
+    return;
+  }
   drawingWideLine = lineWidth > 1.0f && isLineMode(mode);
   if (!drawingWideLine) {
     __real_glBegin(mode);
@@ -119,6 +125,7 @@ void __wrap_glBegin(GLenum mode) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetIntegerv(GL_VIEWPORT, viewport);
   setMatricesAside();
+  beginStripBatch();
 }
 
 bool addLineVertex(double x, double y, double z) {
@@ -137,6 +144,9 @@ bool addLineVertex(double x, double y, double z) {
 }
 
 void __wrap_glEnd() {
+  if (endBatchedStrip()) {
+    return;
+  }
   if (!drawingWideLine) {
     __real_glEnd();
     return;
@@ -144,6 +154,7 @@ void __wrap_glEnd() {
   if (lineMode == GL_LINE_LOOP && vertexCount > 2) {
     fillSegment(lastVertex, firstVertex);
   }
+  endStripBatch();
   restoreMatrices();
   drawingWideLine = false;
 }

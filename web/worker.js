@@ -1,5 +1,6 @@
 // The start of the page's worker (before the program's runtime): the program
-// draws to a canvas of the worker's own, and tells the page how it ended.
+// draws to a canvas of the worker's own, hands the page each frame, and tells
+// the page how it ended; the rest is the toolkit's (web/toolkit.js).
 //
 // The page and the worker exchange messages of one shape, { type, ... }:
 // from the page (web/page.js),
@@ -7,8 +8,7 @@
 //   key      { key, x, y }: a character typed, with the pointer's place;
 //   button   { button, up, x, y }: a pointer button pressed or let go;
 //   drag     { x, y }: the pointer moved with a button held;
-// the later ones taken once the program is running (web/toolkit.js); and
-// from the worker,
+// the later ones taken once the program is running; and from the worker,
 //   window   { title, width, height }: the window's title and size;
 //   frame    { frame }: a picture to show, an ImageBitmap;
 //   ready    { paused }: the first frame is shown and input is taken;
@@ -16,9 +16,15 @@
 //            state is the only record of it;
 //   ended    { status }: the program exited;
 //   noWebGL, contextLost, failed: why the program cannot go on.
-Module['canvas'] = new OffscreenCanvas(1, 1);
+//
+// A canvas of the page's handed to the worker (transferControlToOffscreen)
+// would need no message a frame, but cost more than it saved when measured:
+// it slowed Chromium's pace in one of two runs, and gave Firefox's worker
+// several times its work.
+//
 // The program starts once the page's start message has come, which nothing
 // else orders before the runtime's own start.
+Module['canvas'] = new OffscreenCanvas(1, 1);
 var startCame = false;
 var startAwaited = false;
 Module['preRun'] = [function() {
@@ -31,6 +37,27 @@ onmessage = function(event) {
   Module['startPaused'] = event.data.paused;
   startCame = true;
   if (startAwaited) removeRunDependency('start');
+};
+Module['quorvaneShow'] = function(canvas) {
+  var frame = canvas.transferToImageBitmap();
+  postMessage({ type: 'frame', frame: frame }, [frame]);
+};
+// The first frame is the display handler's, as for a window first shown.
+// Asked to start paused, the program gets its pause key after it, as if it
+// had been pressed.
+Module['quorvaneStart'] = function() {
+  QuorvaneToolkit.display();
+  if (Module['startPaused']) QuorvaneToolkit.take({ type: 'key', key: quorvaneKeys.pause.charCodeAt(0), x: 0, y: 0 });
+  if (ABORT) return;
+  paused = !_quorvaneAnimating();
+  postMessage({ type: 'ready', paused: paused });
+};
+// Whether the program is paused, as the page last heard.
+var paused = null;
+Module['quorvaneTaken'] = function() {
+  if (paused === null || paused === !_quorvaneAnimating()) return;
+  paused = !paused;
+  postMessage({ type: 'paused', paused: paused });
 };
 Module['onExit'] = function(status) {
   postMessage({ type: 'ended', status: status });

@@ -29,11 +29,12 @@ export default [
     languageOptions: {
       sourceType: 'script',
       globals: { ...globals.worker, Module: 'writable', addRunDependency: 'readonly',
-                 removeRunDependency: 'readonly' },
+                 removeRunDependency: 'readonly', ABORT: 'readonly', QuorvaneToolkit: 'readonly',
+                 _quorvaneAnimating: 'readonly' },
     },
   },
-  // The toolkit: a library of functions that Emscripten copies into the
-  // program's runtime, among the runtime's own names.
+  // The toolkit of both pages: a library of functions that Emscripten
+  // copies into the program's runtime, among the runtime's own names.
   {
     files: ['web/toolkit.js'],
     languageOptions: {
@@ -41,32 +42,28 @@ export default [
       globals: {
         ...globals.worker, mergeInto: 'readonly', LibraryManager: 'readonly', dynCall: 'readonly',
         Module: 'readonly', ABORT: 'readonly', GLUT: 'writable', GL: 'readonly', Browser: 'writable',
-        Asyncify: 'readonly', QuorvanePage: 'readonly', UTF8ToString: 'readonly',
+        Asyncify: 'readonly', QuorvaneToolkit: 'readonly', UTF8ToString: 'readonly',
         handleException: 'readonly', _quorvaneFramePauseMillis: 'readonly',
-        _quorvaneAnimating: 'readonly', _quorvaneRunIdle: 'readonly',
+        _quorvaneElapsedMillis: 'readonly', _quorvaneRunIdle: 'readonly',
       },
     },
     // The library's functions take the arguments the toolkit's interface
     // gives them, used or not.
     rules: { 'no-unused-vars': ['error', { args: 'none' }] },
   },
-  // The learner's page, its worker's start and its toolkit, as the
-  // program's; its build tools, modules in Node.
+  // The learner's page and its worker's start, as the program's; its build
+  // tools, modules in Node.
   {
     files: ['web/learn/learn.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
   },
   {
-    files: ['web/learn/worker.js', 'web/learn/toolkit.js'],
+    files: ['web/learn/worker.js'],
     languageOptions: {
       sourceType: 'script',
-      globals: {
-        ...globals.worker, Module: 'writable', mergeInto: 'readonly', LibraryManager: 'readonly',
-        dynCall: 'readonly', GLUT: 'writable', GL: 'readonly', Browser: 'writable',
-        UTF8ToString: 'readonly', HEAPF64: 'readonly', ABORT: 'readonly',
-      },
+      globals: { ...globals.worker, Module: 'writable', HEAPF64: 'readonly',
+                 QuorvaneToolkit: 'readonly' },
     },
-    rules: { 'no-unused-vars': ['error', { args: 'none' }] },
   },
   {
     files: ['web/learn/*.mjs'],

@@ -1,83 +1,58 @@
-// The learner's page's pace in each browser of the tests, reported and not
-// judged: frames a second in its worker over 5 s while its table updates,
-// counted as the frames reach the page, how long a 0 ms timer on its main
-// thread waits meanwhile (median), and what it transfers, against the
-// program's page, as served and gzipped.
+// The learner's page's pace in each browser, reported and not judged, as
+// tests/web/pace.mjs reports the program's page's (tests/web/pace-loop.mjs):
+// frames a second in its worker over 5 s while its table updates, the
+// intervals, how long a 0 ms timer on its main thread waits meanwhile
+// (median), and the CPU the browser's processes took animating and paused;
+// then what each page transfers, as served and gzipped.
 //
-//   private_display node tests/web/learn-pace.mjs   (private_display: built with the tests)
+//   private_display node tests/web/learn-pace.mjs [WORDS]   (private_display: built with the tests)
+//
+// With WORDS, only the browsers whose names have them.
 import fs from 'node:fs';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import zlib from 'node:zlib';
-import { launchBrowser, privateFolder, serveSite, setups, timerDelay } from './support.mjs';
+import { costOf, costTable, eachBrowser, paceOf, paceTable } from './pace-loop.mjs';
+import { within } from './support.mjs';
 import { siteDir } from './site.mjs';
 
-const window = 5000;
-const folder = privateFolder();
-const site = await serveSite(0);
-const rows = [];
+// The files a page loaded from the site, by name (not the blob the timer
+// delay's worker is made from).
 const loaded = {};
-const framesCounted = (page) => page.evaluate(() => window.quorvaneLearnFrames);
-// Counts the frames the learner's worker hands the page.
-function countFrames() {
-  const Original = window.Worker;
-  window.quorvaneLearnFrames = 0;
-  window.Worker = function(url) {
-    const worker = new Original(url);
-    worker.addEventListener('message', (event) => {
-      if (event.data.type === 'frame') window.quorvaneLearnFrames++;
-    });
-    return worker;
-  };
-}
-try {
-  for (const setup of setups) {
-    const browser = await launchBrowser(setup, { folder: folder.folder });
-    try {
-      for (const name of ['learn.html', 'index.html']) {
-        const page = await browser.browser.newPage();
-        const files = new Set();
-        page.on('response', (response) => files.add(path.basename(new URL(response.url()).pathname) || 'index.html'));
-        if (name === 'learn.html') await page.evaluateOnNewDocument(countFrames);
-        await page.goto(site.url + name);
-        if (name === 'index.html') {
-          await page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 30000 });
-          await sleep(1000);
-          loaded[name] = [...files];
-          await page.close();
-          continue;
-        }
-        await page.waitForFunction(() => document.getElementById('frame-words').textContent !== '',
-                                   { timeout: 30000 });
-        await sleep(1000);
-        const delay = await timerDelay(page);
-        const first = await framesCounted(page);
-        await sleep(window);
-        const last = await framesCounted(page);
-        rows.push([setup.name, ((last - first) / (window / 1000)).toFixed(1), delay.toFixed(1)]);
-        loaded[name] = [...files];
-        await page.close();
-      }
-    } finally {
-      await browser.close();
-    }
-  }
-} finally {
-  await site.close();
-  folder.remove();
-}
+let files = new Set();
+const record = (page) => page.on('response', (response) => {
+  const url = new URL(response.url());
+  if (url.protocol === 'http:') files.add(path.basename(url.pathname) || 'index.html');
+});
 
-console.log('| browser | learner\'s page: frames a second | main thread\'s 0 ms timer, median (ms) |');
-console.log('|---|---|---|');
-for (const row of rows) console.log(`| ${row.join(' | ')} |`);
-for (const [name, files] of Object.entries(loaded)) {
+const rows = await eachBrowser('learn.html', async (page, pid) => {
+  const figures = { pace: await paceOf(page), cost: await costOf(page, pid) };
+  if (!loaded['learn.html']) {
+    loaded['learn.html'] = [...files];
+    files = new Set();
+    const program = await page.browser().newPage();
+    record(program);
+    await program.goto(new URL('index.html', page.url()).href);
+    await within(30000, 'the program\'s page\'s buttons to work', program.waitForFunction(
+      () => !document.getElementById('step').disabled, { timeout: 0 }));
+    loaded['index.html'] = [...files];
+    await program.close();
+  }
+  files = new Set();
+  return figures;
+}, { before: record });
+
+console.log(paceTable(rows, 'the learner\'s page'));
+console.log();
+console.log(costTable(rows, 'the learner\'s page'));
+console.log();
+for (const [name, names] of Object.entries(loaded)) {
   let bytes = 0;
   let gzipped = 0;
-  for (const file of files) {
+  for (const file of names) {
     const data = fs.readFileSync(path.join(siteDir, file));
     bytes += data.length;
     gzipped += zlib.gzipSync(data, { level: 9 }).length;
   }
-  console.log(`${name} loads ${files.sort().join(', ')}: ${(bytes / 1024).toFixed(0)} KiB, ` +
+  console.log(`${name} loads ${names.sort().join(', ')}: ${(bytes / 1024).toFixed(0)} KiB, ` +
               `${(gzipped / 1024).toFixed(0)} KiB gzipped.`);
 }

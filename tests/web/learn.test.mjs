@@ -307,7 +307,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       await page.keyboard.press(expected.pauseKey);
       assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
       // Going to a frame while running pauses there, and says so of that frame.
-      await page.keyboard.press('a');
+      await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await goTo(page, 200);
       assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 200 additions of the step.');
@@ -479,7 +479,7 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
         assert.match(await text(other.page, 'closing'), /is 4 : 3 in whole numbers/);
         assert.equal(await frameShown(other.page), 0);
         await page.focus('#canvas');
-        await page.keyboard.press('a');
+        await page.keyboard.press(expected.pauseKey);
         assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
         assert.deepEqual(await axeViolations(page), []);
         assert.deepEqual([...errors, ...other.errors], []);

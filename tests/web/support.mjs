@@ -142,7 +142,10 @@ function countFrames() {
     };
   }
 }
-export const countingFrames = { 'index.js': `(${countFrames})();\n` };
+// Served ahead of the worker's script of either page, the program's or the
+// learner's.
+export const countingFrames = { 'index.js': `(${countFrames})();\n`,
+                                'learn-figure.js': `(${countFrames})();\n` };
 
 // Opens the page of a site served with countingFrames; the page collects
 // the frames in window.quorvaneFrames, and page errors and console errors

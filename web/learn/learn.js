@@ -589,7 +589,7 @@
     } else if (data.type === 'noWebGL') {
       stop('This browser cannot show the figure: WebGL, which it is drawn with, is turned off ' +
            'or not available here.');
-    } else if (data.type === 'lost') {
+    } else if (data.type === 'contextLost') {
       stop('The browser took the figure\'s drawing away (WebGL context lost). Reload the page ' +
            'to start again.');
     } else if (data.type === 'failed') {

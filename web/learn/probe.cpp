@@ -90,9 +90,8 @@ EMSCRIPTEN_KEEPALIVE void learnGoTo(std::int32_t frame) {
   displayFrame();
 }
 
-// The program's own keys and idle handler.
+// The program's own keys; its idle handler is the toolkit's to call.
 EMSCRIPTEN_KEEPALIVE void learnKey(std::int32_t key) {
   onKey(static_cast<unsigned char>(key), 0, 0);
 }
-EMSCRIPTEN_KEEPALIVE void learnIdle() { onIdle(); }
 }

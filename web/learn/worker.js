@@ -9,37 +9,23 @@
 //   tour {count}        the frames from the one shown on, each as tourFrame
 //                       {picture, index}, then the frame shown again
 // and is told: window {title, width, height}, ready {values...}, frame
-// {picture, frame, phase, step, vertices, ball}, pace {draw, spin, idle}, and noWebGL, lost or failed.
+// {picture, frame, phase, step, vertices, ball}, pace {draw, spin, idle,
+// sleep}, and noWebGL, contextLost or failed. The figure runs on the
+// program's page's toolkit (web/toolkit.js), and paces itself as there.
 Module['canvas'] = new OffscreenCanvas(1, 1);
 Module['noExitRuntime'] = true;
 
 var learn = {
-  started: false,
   startPaused: false,
   // The index of the next frame drawn: frame 0 is drawn at a phase of 0.
   nextFrame: 0,
   shown: 0,
-  // The idle handler's time line: when its call began, when it swapped,
-  // when it returned (performance.now(), ms).
-  idleStart: 0,
-  swappedAt: 0,
+  // When the idle handler's last call returned (performance.now(), ms).
   lastReturn: null,
-  inIdle: false,
-  loop: null,
-  looping: false,
   // The index within the tour of the frame being drawn for it, or null.
   touring: null,
 };
 
-Module['learnWindow'] = function(title, width, height) {
-  postMessage({ type: 'window', title: title, width: width, height: height });
-};
-Module['learnLost'] = function() {
-  postMessage({ type: 'lost' });
-};
-Module['learnNoWebGL'] = function() {
-  postMessage({ type: 'noWebGL' });
-};
 Module['onAbort'] = function() {
   postMessage({ type: 'failed' });
 };
@@ -47,8 +33,8 @@ Module['printErr'] = function(text) {
   console.warn(text);
 };
 
-Module['learnSwapped'] = function(picture) {
-  learn.swappedAt = performance.now();
+Module['quorvaneShow'] = function(canvas) {
+  var picture = canvas.transferToImageBitmap();
   if (learn.touring !== null) {
     Module['_learnForgetFrame']();
     postMessage({ type: 'tourFrame', picture: picture, index: learn.touring }, [picture]);
@@ -63,49 +49,27 @@ Module['learnSwapped'] = function(picture) {
     type: 'frame', picture: picture, frame: learn.shown, phase: Module['_learnFramePhase'](),
     step: Module['_learnPhaseStep'](),
     vertices: vertices, ball: [Module['_learnBallX'](), Module['_learnBallY']()],
-    idle: learn.inIdle,
+    idle: QuorvaneToolkit.idleSince !== null,
   }, [picture, vertices.buffer]);
 };
 
-function learnPace(draw, spin, idle) {
-  postMessage({ type: 'pace', draw: draw, spin: spin, idle: idle });
-}
+// The idle handler's time line, as the toolkit saw its call: the draw up to
+// the swap, the wait for the deadline after it (a sleep, then what is left
+// of the program's spin), and the time since its last call returned.
+Module['quorvaneIdled'] = function(call) {
+  var idle = learn.lastReturn === null ? null : call.start - learn.lastReturn;
+  learn.lastReturn = call.end;
+  postMessage({ type: 'pace', draw: call.swapped - call.start, spin: call.end - call.swapped,
+                sleep: call.woke - call.swapped, idle: idle });
+};
 
 function learnRunning() {
   return Module['_learnAnimating']() !== 0;
 }
 
-// One call of the idle handler in a task of its own, so that the page's
-// messages are taken between calls.
-function learnTick() {
-  learn.looping = false;
-  if (ABORT || !learnRunning()) return;
-  var start = performance.now();
-  var idle = learn.lastReturn === null ? null : start - learn.lastReturn;
-  learn.inIdle = true;
-  try {
-    Module['_learnIdle']();
-  } finally {
-    learn.inIdle = false;
-  }
-  var end = performance.now();
-  learn.lastReturn = end;
-  learnPace(learn.swappedAt - start, end - learn.swappedAt, idle);
-  learnLoop();
-}
-
-function learnLoop() {
-  if (learn.looping || !learnRunning()) return;
-  learn.looping = true;
-  learn.loop.port2.postMessage(0);
-}
-
-Module['learnReady'] = function() {
-  learn.loop = new MessageChannel();
-  learn.loop.port1.onmessage = learnTick;
-  onmessage = learnMessage;
-  // The window's first frame is the display handler's, as when it is first
-  // shown; asked to start paused, the figure gets its pause key then.
+// The window's first frame is the display handler's, as when it is first
+// shown; asked to start paused, the figure gets its pause key then.
+Module['quorvaneStart'] = function() {
   Module['_learnGoTo'](0);
   if (learn.startPaused) Module['_learnKey'](quorvaneKeys.pause.charCodeAt(0));
   postMessage({
@@ -115,24 +79,24 @@ Module['learnReady'] = function() {
     halfHeight: Module['_learnHalfHeight'](), frameDelay: Module['_learnFrameDelay'](),
     running: learnRunning(),
   });
-  learnLoop();
 };
 
-function learnMessage(event) {
-  var data = event.data;
-  if (ABORT) return;
-  if (data.type === 'step') {
+// The page's own messages; the toolkit calls the idle handler meanwhile.
+Module['quorvaneMessages'] = {
+  step: function() {
     Module['_learnKey'](quorvaneKeys.step.charCodeAt(0));
-  } else if (data.type === 'pause') {
+  },
+  pause: function() {
     Module['_learnKey'](quorvaneKeys.pause.charCodeAt(0));
     learn.lastReturn = null;
     postMessage({ type: 'running', running: learnRunning() });
-    learnLoop();
-  } else if (data.type === 'goto') {
+  },
+  goto: function(data) {
     learn.nextFrame = data.frame;
     Module['_learnGoTo'](data.frame);
-  } else if (data.type === 'tour') {
-    // Each frame of the tour reached as "go to frame n" reaches it.
+  },
+  // Each frame of the tour reached as "go to frame n" reaches it.
+  tour: function(data) {
     for (var i = 0; i < data.count; i++) {
       learn.touring = i;
       Module['_learnGoTo'](learn.shown + i);
@@ -140,12 +104,13 @@ function learnMessage(event) {
     learn.touring = null;
     learn.nextFrame = learn.shown;
     Module['_learnGoTo'](learn.shown);
-  } else if (data.type === 'shape') {
+  },
+  shape: function(data) {
     Module['_learnShape'](data.freqX, data.freqY, data.phaseStep, data.traceSamples);
     learn.nextFrame = learn.shown;
     Module['_learnGoTo'](learn.shown);
-  }
-}
+  },
+};
 
 // Whether to start paused is in the worker's address (#paused), known
 // before the runtime starts, however soon that is.
