@@ -1,17 +1,9 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # lists and paths of the libraries beside it (common.sh)
 # Debian's own tools on the package debian/ describes: the source package
 # made from the last commit, a build root for each release, and sbuild,
 # autopkgtest, piuparts, lintian and blhc on them. docs/packaging.md tells
 # what each check is and how to run it alone.
-
-# The releases supported.
-# shellcheck source=scripts/lib/packages.sh
-source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
-
-# What building and checking the package takes on this machine; the build's
-# own dependencies come into each build root from debian/control.
-# shellcheck disable=SC2034 # for the scripts that source this
-debian_tool_packages=(sbuild mmdebstrap uidmap autopkgtest lintian piuparts blhc dpkg-dev git)
 
 # Where the build roots lie: made once by mmdebstrap and kept, so that each
 # stage of a run unpacks the same tarball rather than making its own.
@@ -105,9 +97,22 @@ require_clean_tree() {
   fi
 }
 
-# The version debian/changelog gives, and the upstream part of it.
+# The version debian/changelog gives.
 debian_version() {
   dpkg-parsechangelog -l debian/changelog -S Version
+}
+
+# Fails unless debian/changelog's upstream version is the project's: the
+# Debian revision after it is Debian's own.
+require_debian_version_agrees() {
+  local version upstream
+  version=$(debian_version) || return
+  upstream=$(project_fact version) || return
+  if [ "${version%-*}" != "$upstream" ]; then
+    echo "debian/changelog's version $version is not of the project's version $upstream" \
+      "(project.json)" >&2
+    return 1
+  fi
 }
 
 # Makes the source package of the last commit in the folder given: the
@@ -212,10 +217,6 @@ test_install_remove() {
   fi
   echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on $suite."
 }
-
-# What reprotest needs to vary the time, the file order and the locale.
-# shellcheck disable=SC2034 # for the scripts that source this
-reprotest_packages=(reprotest faketime disorderfs fuse3 locales-all)
 
 # reprotest on the source package given: built once as a control and once
 # with every variation it makes (build path, time, time zone, locale,
