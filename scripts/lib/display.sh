@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # lists and paths of the libraries beside it (common.sh)
-# shellcheck disable=SC2034 # quit_status, for the caller
+# shellcheck disable=SC2034 # ended_status, for the caller
 # A private X server, and the program's window on it.
 
 # What the tests expect of the program: its title, among others.
@@ -61,25 +61,31 @@ wait_for_window() {
     fi
     sleep 0.1
   done
+  echo "no viewable window titled \"$title\" within 60 s" >&2
   return 1
 }
 
-# Presses "q" with the pointer in the middle of the window given, where keys
-# go, waits up to 10 s for the process given to end and sets quit_status to
-# its exit status (124 if it did not end, and it is ended). Not for a
+# Waits up to 20 s for the process given to end and sets ended_status to its
+# exit status; if it did not end, says so, ends it, and sets 124. Not for a
 # subshell: only the shell that started the process can wait for it.
-quit_with_q() {
-  xdotool mousemove --window "$1" $((windowWidth / 2)) $((windowHeight / 2)) key "$quitKey"
-  for _ in $(seq 100); do
-    kill -0 "$2" 2>/dev/null || break
+wait_for_end() {
+  for _ in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$2" 2>/dev/null; then
-    echo "the program did not end on \"$quitKey\"" >&2
-    end_process "$2"
-    quit_status=124
+  if kill -0 "$1" 2>/dev/null; then
+    echo "process $1 was still running 20 s later; ended" >&2
+    end_process "$1"
+    ended_status=124
     return 0
   fi
-  quit_status=0
-  wait "$2" || quit_status=$?
+  ended_status=0
+  wait "$1" || ended_status=$?
+}
+
+# Presses "q" with the pointer in the middle of the window given, where keys
+# go, and waits for the process given to end (wait_for_end).
+quit_with_q() {
+  xdotool mousemove --window "$1" $((windowWidth / 2)) $((windowHeight / 2)) key "$quitKey"
+  wait_for_end "$2"
 }
