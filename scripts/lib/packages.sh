@@ -10,6 +10,9 @@ release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # others (scripts/package --check).
 supported_releases=(bookworm trixie)
 
+# What the scripts themselves need, which install_packages brings along with
+# any list: jq, for project.json and CMakePresets.json.
+script_packages=(jq)
 # What building the program needs.
 build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri scdoc)
 # What a private X server with Mesa's software renderer needs, with what

@@ -4,9 +4,9 @@
 
 project_root=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 
-# Runs jq on a file of the project's, installing jq first if it is missing.
+# Runs jq on a file of the project's, installing it first if it is missing.
 project_jq() {
-  command -v jq >/dev/null || install_packages jq >&2 || return
+  command -v jq >/dev/null || install_packages >&2 || return
   jq --exit-status --raw-output "$@"
 }
 
