@@ -7,9 +7,9 @@
 
 # Where the build roots lie: made once by mmdebstrap and kept, so that each
 # stage of a run unpacks the same tarball rather than making its own.
-chroots=$(pwd)/build/chroots
+chroots=$project_root/build/chroots
 # The tools' own temporary files go here too, not in /tmp.
-debian_tmp=$(pwd)/build/debian-tmp
+debian_tmp=$project_root/build/debian-tmp
 
 # This machine's Debian mirrors, whatever release its own sources name: the
 # archive's, and the security archive's.

@@ -48,7 +48,8 @@ web_packages=(emscripten cmake make nodejs strip-nondeterminism cmark-gfm)
 # had (in a chroot, say), through chromium-sandbox's helper.
 browser_packages=(chromium chromium-sandbox firefox-esr)
 # Node and npm, for the node modules of tests/web and web/learn.
-node_packages=(nodejs npm)
+node_packages=(nodejs)
+npm_packages=(npm)
 # Cross-building the arm64 probe and running the arm64 package under
 # emulation, in a root of its Depends.
 arm64_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static mmdebstrap)
