@@ -50,17 +50,14 @@ start_private_display() {
 # a minute, as the tests' own wait does: the window exists, titled, before
 # it is mapped, and keys sent to it before then go elsewhere. A first start
 # in a new root, with cold caches on a busy two-core machine, takes seconds.
+# Its id is printed in hexadecimal, as xprop and xwininfo print ids.
 wait_for_window() {
-  local info window
-  for _ in $(seq 600); do
-    info=$(xwininfo -name "$title" 2>/dev/null) || true
-    window=$(awk '/Window id:/ { print $4 }' <<<"$info")
-    if [ -n "$window" ] && grep -q 'Map State: IsViewable' <<<"$info"; then
-      echo "$window"
-      return 0
-    fi
-    sleep 0.1
-  done
+  local window
+  if window=$(timeout 60 xdotool search --sync --limit 1 --onlyvisible --name "^${title//./\\.}\$") &&
+    [ -n "$window" ]; then
+    printf '0x%x\n' "$window"
+    return 0
+  fi
   echo "no viewable window titled \"$title\" within 60 s" >&2
   return 1
 }

@@ -58,8 +58,8 @@ lint_packages=(clang-format clang-tidy shellcheck dpkg-dev)
 # Drawing the icon.
 icon_packages=(librsvg2-bin gawk imagemagick)
 # Comparing two builds of the Windows and web artifacts, in two clones, one
-# under a German locale.
-reproducible_packages=(git diffoscope-minimal locales unzip)
+# under a German locale (locales-all has it compiled).
+reproducible_packages=(git diffoscope-minimal locales-all unzip)
 # Making a brand-new root and cloning into it.
 fresh_root_packages=(mmdebstrap git)
 # Keeping the other cores busy (scripts/test --load).
