@@ -11,6 +11,17 @@ chroots=$project_root/build/chroots
 # The tools' own temporary files go here too, not in /tmp.
 debian_tmp=$project_root/build/debian-tmp
 
+# Where scripts/package releases what it built on the release given, and
+# where a release is taken from: build/package for the oldest supported, the
+# one shipped, build/package-RELEASE for another.
+release_folder() {
+  if [ "$1" = "${supported_releases[0]}" ]; then
+    echo build/package
+  else
+    echo "build/package-$1"
+  fi
+}
+
 # This machine's Debian mirrors, whatever release its own sources name: the
 # archive's, and the security archive's.
 debian_mirrors() {
