@@ -126,6 +126,23 @@ require_debian_version_agrees() {
   fi
 }
 
+# Fails unless the binary package given says of itself what project.json
+# says of the project: its maintainer is the project's contact, and its
+# description's summary the project's (debian/control writes them as Debian
+# has them).
+require_package_facts_agree() {
+  local field expected actual
+  for field in Maintainer:contact Description:summary; do
+    expected=$(project_fact "${field#*:}") || return
+    actual=$(dpkg-deb --field "$1" "${field%:*}" | head -n 1)
+    if [ "$actual" != "$expected" ]; then
+      echo "$(basename "$1")'s ${field%:*} is \"$actual\", not project.json's ${field#*:}" \
+        "\"$expected\"" >&2
+      return 1
+    fi
+  done
+}
+
 # Makes the source package of the last commit in the folder given: the
 # upstream tarball, everything but debian/ as `git archive` gives it, and
 # dpkg-source's .dsc and debian.tar.xz. Prints the path of the .dsc.
