@@ -13,11 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The folder's headers after the compiler's own: it may hold another release's
-# C library headers, which must not stand in for those of the compiler's C
-# library.
-set(CMAKE_INCLUDE_SYSTEM_FLAG_C "-idirafter ")
-set(CMAKE_INCLUDE_SYSTEM_FLAG_CXX "-idirafter ")
 
 # The libraries found there link others of their own, by their plain names.
 foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
