@@ -12,6 +12,14 @@ target_include_directories(quorvane_toolkit_headers SYSTEM INTERFACE
 add_library(quorvane_toolkit INTERFACE)
 target_link_libraries(quorvane_toolkit INTERFACE OpenGL::GL GLUT::GLUT)
 
+# Cross-built (the arm64 probe), the headers of the root the toolchain finds
+# things in come after the compiler's own: the root may hold another
+# release's C library headers, which must not stand in for those of the
+# compiler's C library.
+if(CMAKE_CROSSCOMPILING)
+  set(CMAKE_INCLUDE_SYSTEM_FLAG_CXX "-idirafter ")
+endif()
+
 include(GNUInstallDirs)
 
 # The manual page, from its scdoc source; compressed, as Debian ships them.

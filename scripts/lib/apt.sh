@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # script_packages, of packages.sh beside it (common.sh)
 # Installing Debian packages: those missing, through sudo unless root.
 
 # Runs a command as root: through sudo unless root already.
@@ -15,10 +16,11 @@ is_installed() {
 }
 
 # Installs those of the given Debian packages that are not installed yet,
-# each named once, saying how far the download and the installation are.
+# and those the scripts themselves need, each named once, saying how far the
+# download and the installation are.
 install_packages() {
   local missing=() package
-  for package in "$@"; do
+  for package in "$@" "${script_packages[@]}"; do
     is_installed "$package" || [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
   done
   [ "${#missing[@]}" -eq 0 ] && return 0

@@ -51,12 +51,14 @@ end_process() {
 }
 
 # Handlers run when the script exits, the last added first, each whatever the
-# others did. A handler may change exit_status, the status the script exits
-# with.
+# others did, interrupted or ended by a signal too. A handler may change
+# exit_status, the status the script exits with.
 exit_handlers=()
 on_exit() {
   exit_handlers+=("$(printf '%q ' "$@")")
   trap run_exit_handlers EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
 run_exit_handlers() {
   exit_status=$?

@@ -1,23 +1,26 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # lists and paths of the libraries beside it (common.sh)
 # Debian's own tools on the package debian/ describes: the source package
 # made from the last commit, a build root for each release, and sbuild,
 # autopkgtest, piuparts, lintian and blhc on them. docs/packaging.md tells
 # what each check is and how to run it alone.
 
-# The releases supported.
-# shellcheck source=scripts/lib/packages.sh
-source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
-
-# What building and checking the package takes on this machine; the build's
-# own dependencies come into each build root from debian/control.
-# shellcheck disable=SC2034 # for the scripts that source this
-debian_tool_packages=(sbuild mmdebstrap uidmap autopkgtest lintian piuparts blhc dpkg-dev git)
-
 # Where the build roots lie: made once by mmdebstrap and kept, so that each
 # stage of a run unpacks the same tarball rather than making its own.
-chroots=$(pwd)/build/chroots
+chroots=$project_root/build/chroots
 # The tools' own temporary files go here too, not in /tmp.
-debian_tmp=$(pwd)/build/debian-tmp
+debian_tmp=$project_root/build/debian-tmp
+
+# Where scripts/package releases what it built on the release given, and
+# where a release is taken from: build/package for the oldest supported, the
+# one shipped, build/package-RELEASE for another.
+release_folder() {
+  if [ "$1" = "${supported_releases[0]}" ]; then
+    echo build/package
+  else
+    echo "build/package-$1"
+  fi
+}
 
 # This machine's Debian mirrors, whatever release its own sources name: the
 # archive's, and the security archive's.
@@ -105,9 +108,39 @@ require_clean_tree() {
   fi
 }
 
-# The version debian/changelog gives, and the upstream part of it.
+# The version debian/changelog gives.
 debian_version() {
   dpkg-parsechangelog -l debian/changelog -S Version
+}
+
+# Fails unless debian/changelog's upstream version is the project's: the
+# Debian revision after it is Debian's own.
+require_debian_version_agrees() {
+  local version upstream
+  version=$(debian_version) || return
+  upstream=$(project_fact version) || return
+  if [ "${version%-*}" != "$upstream" ]; then
+    echo "debian/changelog's version $version is not of the project's version $upstream" \
+      "(project.json)" >&2
+    return 1
+  fi
+}
+
+# Fails unless the binary package given says of itself what project.json
+# says of the project: its maintainer is the project's contact, and its
+# description's summary the project's (debian/control writes them as Debian
+# has them).
+require_package_facts_agree() {
+  local field expected actual
+  for field in Maintainer:contact Description:summary; do
+    expected=$(project_fact "${field#*:}") || return
+    actual=$(dpkg-deb --field "$1" "${field%:*}" | head -n 1)
+    if [ "$actual" != "$expected" ]; then
+      echo "$(basename "$1")'s ${field%:*} is \"$actual\", not project.json's ${field#*:}" \
+        "\"$expected\"" >&2
+      return 1
+    fi
+  done
 }
 
 # Makes the source package of the last commit in the folder given: the
@@ -212,10 +245,6 @@ test_install_remove() {
   fi
   echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on $suite."
 }
-
-# What reprotest needs to vary the time, the file order and the locale.
-# shellcheck disable=SC2034 # for the scripts that source this
-reprotest_packages=(reprotest faketime disorderfs fuse3 locales-all)
 
 # reprotest on the source package given: built once as a control and once
 # with every variation it makes (build path, time, time zone, locale,
