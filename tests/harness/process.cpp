@@ -286,7 +286,7 @@ std::string temporaryFolder(const std::string& stem) {
 }
 
 std::vector<pid_t> endEverythingStarted() {
-  const std::vector<pid_t> started = descendants();
+  std::vector<pid_t> started = descendants();
   // Each leads a group or shares one (see startProcess), and ends with its
   // group, servers removing their locks and sockets.
   std::set<pid_t> groups;
