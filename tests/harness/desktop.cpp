@@ -3,6 +3,7 @@
 #include "harness/desktop.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -488,7 +489,20 @@ void Desktop::pointInto(Window window) const {
 }
 
 bool Desktop::focus(Window window) const {
-  return waitUntil(
+  // The test listens for keys on the window too, beside the program: a key
+  // it sees arrive there is the one signal that the desktop's whole path,
+  // from the Xvfb's seat through the compositor to its X server, is open.
+  XSelectInput(client_, window, KeyPressMask);
+  const auto keyArrived = [&] {
+    XSync(client_, False);
+    XEvent event;
+    bool arrived = false;
+    while (XCheckTypedWindowEvent(client_, window, KeyPress, &event)) {
+      arrived = true;
+    }
+    return arrived;
+  };
+  const bool focused = waitUntil(
       [&] {
         pointInto(window);
         pressButton(server_.display(), 1, true);
@@ -496,11 +510,24 @@ bool Desktop::focus(Window window) const {
         // A compositor's window manager gives the focus to a window by
         // name: until it has, its X server's focus is where it started,
         // following the pointer, and its seat sends keys to no window.
-        return waitUntil(
-            [&] { return keysReach(client_, window, !isCompositor()) && seatFocuses(window); },
-            Millis(2000));
+        if (!waitUntil(
+                [&] { return keysReach(client_, window, !isCompositor()) && seatFocuses(window); },
+                Millis(2000))) {
+          return false;
+        }
+        keyArrived();
+        // Shift, which the program ignores, as it ignores all but its keys.
+        tapKey(inputDisplay(), XK_Shift_L);
+        if (waitUntil(keyArrived, Millis(2000))) {
+          return true;
+        }
+        refocus(window);
+        return false;
       },
       Millis(30000));
+  XSelectInput(client_, window, NoEventMask);
+  keyArrived();
+  return focused;
 }
 
 void Desktop::closeWindow(Window /*window*/) const {

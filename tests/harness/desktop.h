@@ -89,6 +89,10 @@ class Desktop {
   // them to this window, where it says so; keysReach tells only whether its
   // X server would pass them on.
   virtual bool seatFocuses(Window /*window*/) const { return true; }
+  // What a user does when a focused window takes no keys: focuses
+  // something else and the window again, where a click into it does not
+  // (see Desktop::focus). Nothing, but the next click, by default.
+  virtual void refocus(Window /*window*/) const {}
   // Closes a client's window the way a user does: through the window
   // manager's close action.
   virtual void closeWindow(Window window) const;
@@ -121,8 +125,8 @@ class Desktop {
   // Moves the pointer of the seat into the middle of a client's window.
   void pointInto(Window window) const;
   // Clicks into a client's window, as a user does to type into it, until
-  // the desktop has given it the input focus; false if it has not within
-  // the bound.
+  // the desktop has given it the input focus and a key typed at the seat
+  // reaches it; false if none has within the bound.
   bool focus(Window window) const;
   // The window manager's frame around a client window: its top-level
   // ancestor, or the window itself where nothing reparents it.
