@@ -497,7 +497,7 @@ bool Desktop::focus(Window window) const {
     XSync(client_, False);
     XEvent event;
     bool arrived = false;
-    while (XCheckTypedWindowEvent(client_, window, KeyPress, &event)) {
+    while (XCheckTypedWindowEvent(client_, window, KeyPress, &event) != 0) {
       arrived = true;
     }
     return arrived;
