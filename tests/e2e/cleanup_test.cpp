@@ -254,7 +254,7 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       }
       kill(-program.group(), SIGKILL);
     } else {
-      ASSERT_TRUE(desktop.focus(window)) << "the window never had the focus";
+      ASSERT_TRUE(desktop.focus(window)) << "the window never took a key typed at the seat";
       tapKey(desktop.inputDisplay(), quitKey);
       EXPECT_EQ(program.waitForExit(Millis(10000)), expected::exitStatusOfQ);
     }

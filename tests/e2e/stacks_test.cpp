@@ -222,7 +222,7 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   RecordProperty("renderer", renderer);
 
   // A click gives the window the focus where the desktop wants one.
-  ASSERT_TRUE(desktop_->focus(window)) << "the window never had the focus";
+  ASSERT_TRUE(desktop_->focus(window)) << "the window never took a key typed at the seat";
   reportPace();
 
   // Paused, only a space draws a frame, and each draws one.

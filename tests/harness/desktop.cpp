@@ -3,6 +3,7 @@
 #include "harness/desktop.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -208,12 +209,12 @@ std::string Desktop::startBus(const std::string& socket, const Environment& envi
   return "unix:path=" + socket;
 }
 
-void Desktop::waitForWindowManager(Display* display) const {
+void Desktop::waitForWindowManager(Display* display, Millis timeout) const {
   // Each try maps a new window, in case the one before was missed.
   const auto ready = [&] {
     return redirectsTheRoot(display) && framesANewWindow(display, Millis(2000), framesWindows());
   };
-  if (!waitUntil(ready, isCompositor() ? compositorStartTimeout : startTimeout)) {
+  if (!waitUntil(ready, timeout.count() > 0 ? timeout : startTimeout)) {
     if (isCompositor()) {
       throw StartTimeout("its window manager for X clients did not start");
     }
@@ -280,10 +281,13 @@ void Desktop::startCompositor(const std::function<void()>& launch,
       launch();
       // Its X server may take connections and never answer them (GNOME's
       // now and then does), which would hold the connection up for good.
-      Watchdog deadline(compositorStartTimeout);
+      // The waits end a little before the deadline, so that one that only
+      // ran out of time ends in one more start, not a broken connection.
+      const auto until = std::chrono::steady_clock::now() + compositorStartTimeout;
+      Watchdog deadline(compositorStartTimeout + Millis(10000));
       deadline.guard(group());
       try {
-        attachToXwayland();
+        attachToXwayland(until);
         if (settle) {
           settle();
         }
@@ -374,20 +378,19 @@ void Desktop::setXauthority(const std::string& path) {
   setenv("XAUTHORITY", xauthority_.c_str(), 1);
 }
 
-void Desktop::attachToXwayland() {
+void Desktop::attachToXwayland(std::chrono::steady_clock::time_point until) {
+  const auto left = [&] {
+    return std::max(Millis(1),
+                    std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now()));
+  };
   // The compositor starts its X server, then its window manager for X
   // clients; sway's admits the test only once its configuration has run
   // xhost.
   if (!waitUntil([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; },
-                 compositorStartTimeout)) {
+                 left())) {
     throw StartTimeout("cannot connect to the compositor's X server on " + clientName_);
   }
-  // Should the compositor die (or a watchdog end it), requests to its X
-  // server fail, and the test goes on to fail and clean up, rather than
-  // exit on the spot as Xlib would.
-  const auto carryOn = [](Display*, void*) {};
-  XSetIOErrorExitHandler(client_, carryOn, nullptr);
-  waitForWindowManager(client_);
+  waitForWindowManager(client_, left());
   if (headless_) {
     return;
   }
@@ -400,7 +403,8 @@ void Desktop::attachToXwayland() {
 
 void Desktop::endProcesses() {
   if (client_ != nullptr && client_ != server_.display()) {
-    XCloseDisplay(client_);
+    // Its server may be gone already: a test that cut the desktop short.
+    closeDisplay(client_);
   }
   client_ = nullptr;
   outputWindow_ = 0;
@@ -487,14 +491,45 @@ void Desktop::pointInto(Window window) const {
 }
 
 bool Desktop::focus(Window window) const {
-  return waitUntil(
+  // The test listens for keys on the window too, beside the program: a key
+  // it sees arrive there is the one signal that the desktop's whole path,
+  // from the Xvfb's seat through the compositor to its X server, is open.
+  XSelectInput(client_, window, KeyPressMask);
+  const auto keyArrived = [&] {
+    XSync(client_, False);
+    XEvent event;
+    bool arrived = false;
+    while (XCheckTypedWindowEvent(client_, window, KeyPress, &event) != 0) {
+      arrived = true;
+    }
+    return arrived;
+  };
+  const bool focused = waitUntil(
       [&] {
         pointInto(window);
         pressButton(server_.display(), 1, true);
         pressButton(server_.display(), 1, false);
-        return waitUntil([&] { return keysReach(client_, window); }, Millis(2000));
+        // A compositor's window manager gives the focus to a window by
+        // name: until it has, its X server's focus is where it started,
+        // following the pointer, and its seat sends keys to no window.
+        if (!waitUntil(
+                [&] { return keysReach(client_, window, !isCompositor()) && seatFocuses(window); },
+                Millis(2000))) {
+          return false;
+        }
+        keyArrived();
+        // Shift, which the program ignores, as it ignores all but its keys.
+        tapKey(inputDisplay(), XK_Shift_L);
+        if (waitUntil(keyArrived, Millis(2000))) {
+          return true;
+        }
+        refocus(window);
+        return false;
       },
       Millis(30000));
+  XSelectInput(client_, window, NoEventMask);
+  keyArrived();
+  return focused;
 }
 
 void Desktop::closeWindow(Window /*window*/) const {

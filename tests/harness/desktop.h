@@ -85,6 +85,14 @@ class Desktop {
   virtual bool carriesOutResizes() const { return false; }
   // Whether its window manager puts a frame around a client's window.
   virtual bool framesWindows() const { return true; }
+  // Whether the compositor's seat, which takes the keys from the Xvfb, sends
+  // them to this window, where it says so; keysReach tells only whether its
+  // X server would pass them on.
+  virtual bool seatFocuses(Window /*window*/) const { return true; }
+  // What a user does when a focused window takes no keys: focuses
+  // something else and the window again, where a click into it does not
+  // (see Desktop::focus). Nothing, but the next click, by default.
+  virtual void refocus(Window /*window*/) const {}
   // Closes a client's window the way a user does: through the window
   // manager's close action.
   virtual void closeWindow(Window window) const;
@@ -117,8 +125,8 @@ class Desktop {
   // Moves the pointer of the seat into the middle of a client's window.
   void pointInto(Window window) const;
   // Clicks into a client's window, as a user does to type into it, until
-  // the desktop has given it the input focus; false if it has not within
-  // the bound.
+  // the desktop has given it the input focus and a key typed at the seat
+  // reaches it; false if none has within the bound.
   bool focus(Window window) const;
   // The window manager's frame around a client window: its top-level
   // ancestor, or the window itself where nothing reparents it.
@@ -158,8 +166,9 @@ class Desktop {
   // Starts a bus of the desktop's own on the socket given, and gives its
   // address.
   std::string startBus(const std::string& socket, const Environment& environment);
-  // Waits until the window manager on `display` manages new windows.
-  void waitForWindowManager(Display* display) const;
+  // Waits until the window manager on `display` manages new windows, for
+  // `timeout` or else the start timeout.
+  void waitForWindowManager(Display* display, Millis timeout = Millis(0)) const;
   // The client area of a window whose visible frame's corner is where the
   // program asks, below a title bar: the window manager's borders as it
   // declares them on the window (_NET_FRAME_EXTENTS), which must include a
@@ -218,7 +227,7 @@ class Desktop {
  private:
   // Connects to the compositor's X server once it is up, and waits for its
   // window manager and its output window on the Xvfb.
-  void attachToXwayland();
+  void attachToXwayland(std::chrono::steady_clock::time_point until);
   // Ends the desktop's processes, the compositor first, reporting a crash
   // as it stops; leaves the folder.
   void endProcesses();

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -525,6 +527,20 @@ const std::string& runFolder() {
   return runFolderPath;
 }
 
+namespace {
+
+// What temporaryPath and temporaryFolder made, for endEverythingStarted;
+// their names are unique, so one already removed is no one else's.
+std::mutex madeMutex;
+std::vector<std::string> made;
+
+void remember(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(madeMutex);
+  made.push_back(path);
+}
+
+}  // namespace
+
 std::string temporaryPath(const std::string& stem) {
   std::string pattern = runFolder() + "/" + stem + "-XXXXXX";
   const int fd = mkstemp(pattern.data());
@@ -532,6 +548,7 @@ std::string temporaryPath(const std::string& stem) {
     throw std::runtime_error("cannot make a temporary file for " + stem);
   }
   close(fd);
+  remember(pattern);
   return pattern;
 }
 
@@ -540,7 +557,34 @@ std::string temporaryFolder(const std::string& stem) {
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder for " + stem);
   }
+  remember(pattern);
   return pattern;
+}
+
+std::vector<pid_t> endEverythingStarted() {
+  std::vector<pid_t> started = descendants();
+  // Each leads a group or shares one (see startProcess), and ends with its
+  // group, servers removing their locks and sockets.
+  std::set<pid_t> groups;
+  for (pid_t pid : started) {
+    const pid_t group = getpgid(pid);
+    if (group > 0 && group != getpgrp()) {
+      groups.insert(group);
+    }
+  }
+  for (pid_t group : groups) {
+    endProcessGroup(group, Millis(5000));
+  }
+  std::vector<std::string> paths;
+  {
+    const std::lock_guard<std::mutex> lock(madeMutex);
+    paths.swap(made);
+  }
+  for (const std::string& path : paths) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  return started;
 }
 
 void sleepFor(Millis duration) { std::this_thread::sleep_for(duration); }

@@ -111,6 +111,11 @@ std::string temporaryPath(const std::string& stem);
 // A fresh empty folder in the run folder, named after `stem`; the caller
 // removes it.
 std::string temporaryFolder(const std::string& stem);
+// For a test that cannot go on (its connection to an X server broke): ends
+// every process it started, each group as endProcessGroup does, removes
+// every file and folder it made with temporaryPath and temporaryFolder that
+// is still there, and gives the ids of the processes it ended.
+std::vector<pid_t> endEverythingStarted();
 
 // Not pause(): that is POSIX's wait for a signal, which would hang a test
 // that called it without an argument.

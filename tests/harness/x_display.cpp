@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -31,18 +33,56 @@ int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+namespace {
+
+// The connection being closed by closeDisplay, on this thread.
+thread_local Display* closing = nullptr;
+
+// A broken connection is fatal, as Xlib has it: its handler must not
+// return, and Xlib must not be used on the connection again. So the test
+// ends here, as a failure, and first ends all it started and removes its
+// files, as it would have at its end. The one break it lives through is
+// on a connection it is closing (closeDisplay), where Xlib only frees it.
+int endTheTest(Display* display) {
+  if (display == closing) {
+    return 0;
+  }
+  std::fprintf(stderr,
+               "the connection to X server %s broke: the test ends here, with all it started\n",
+               DisplayString(display));
+  std::fflush(stderr);
+  const std::vector<pid_t> ended = endEverythingStarted();
+  // A server killed at the last leaves its lock and socket behind.
+  for (int number = 0; number < 1000; ++number) {
+    const pid_t owner = displayOwner(number);
+    if (owner > 0 && std::find(ended.begin(), ended.end(), owner) != ended.end()) {
+      removeDisplayFiles(number, owner);
+    }
+  }
+  _exit(1);
+}
+
+}  // namespace
+
 void ignoreErrorsOfVanishedWindows() {
   static const XErrorHandler previous = XSetErrorHandler(ignoreVanishedWindows);
   defaultErrorHandler = previous;
   // A server that has died (a compositor's, ended by a watchdog) breaks the
   // connection: the writes to it must fail, not kill the test with SIGPIPE,
-  // and Xlib must leave it to each connection's exit handler whether the
-  // test exits (see Desktop).
+  // so that the handler above ends the test in order.
   signal(SIGPIPE, SIG_IGN);
-  XSetIOErrorHandler([](Display* display) {
-    std::fprintf(stderr, "the connection to X server %s broke\n", DisplayString(display));
-    return 0;
-  });
+  XSetIOErrorHandler(endTheTest);
+}
+
+void closeDisplay(Display* display) {
+  // Closing syncs with the server, which may be gone: the handler returns
+  // for this connection alone, and so does its exit handler, and Xlib goes
+  // on to free the connection, which nothing uses again.
+  XSetIOErrorExitHandler(
+      display, [](Display*, void*) {}, nullptr);
+  closing = display;
+  XCloseDisplay(display);
+  closing = nullptr;
 }
 
 namespace {
@@ -187,7 +227,7 @@ XServer::XServer() {
 
 XServer::~XServer() {
   if (display_ != nullptr) {
-    XCloseDisplay(display_);
+    closeDisplay(display_);
   }
   endProcessGroup(pid_, Millis(5000));
   removeDisplayFiles(displayNumber(name_), pid_);

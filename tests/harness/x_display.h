@@ -12,8 +12,14 @@
 #include "harness/process.h"
 
 // Lets requests about windows that have just gone fail quietly, on every
-// connection; fatal errors stay fatal. Called by XServer.
+// connection; fatal errors stay fatal: a connection that breaks ends the
+// test, which first ends all it started and removes its files. Called by
+// XServer.
 void ignoreErrorsOfVanishedWindows();
+// Closes a connection, whose server may have gone meanwhile (ended by the
+// test, or by a watchdog): in place of XCloseDisplay, which would take the
+// break for a fatal one.
+void closeDisplay(Display* display);
 
 // Held while one of the suite's X servers takes a display number, from its
 // start until it holds the number's lock: no two of them, in any test or any

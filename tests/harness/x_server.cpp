@@ -91,12 +91,12 @@ bool isViewable(Display* display, Window window) {
          attributes.map_state == IsViewable;
 }
 
-bool keysReach(Display* display, Window window) {
+bool keysReach(Display* display, Window window, bool followingThePointer) {
   Window focus = None;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   if (focus == PointerRoot) {
-    return true;
+    return followingThePointer;
   }
   for (; window != 0 && focus != None; window = parentOf(display, window)) {
     if (window == focus) {

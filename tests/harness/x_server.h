@@ -25,10 +25,11 @@ Window parentOf(Display* display, Window window);
 // Whether the window is mapped and all its ancestors too.
 bool isViewable(Display* display, Window window);
 // Whether keys typed now reach the window, the pointer inside it: the input
-// focus is the window or its frame, or follows the pointer. A desktop gives
-// a new or clicked window the focus in its own time, and a key typed before
-// then goes elsewhere.
-bool keysReach(Display* display, Window window);
+// focus is the window or its frame, or follows the pointer where
+// `followingThePointer` counts (an X server's focus at its start, and what
+// some window managers set). A desktop gives a new or clicked window the
+// focus in its own time, and a key typed before then goes elsewhere.
+bool keysReach(Display* display, Window window, bool followingThePointer = true);
 
 // The viewable window with this exact title, or 0 after the timeout.
 Window findWindow(Display* display, const std::string& title, Millis timeout);

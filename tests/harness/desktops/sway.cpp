@@ -60,9 +60,26 @@ class Sway : public Desktop {
 
   bool framesWindows() const override { return false; }
 
+  // sway gives its seat's keyboard to the window it focuses, and its IPC
+  // says which that is: the criteria match only if the X window is it.
+  bool seatFocuses(Window window) const override {
+    Program query({"swaymsg", "-s", ipcSocket(),
+                   "[id=" + std::to_string(window) + " con_id=__focused__] nop"},
+                  {});
+    return query.waitForExit(startTimeout) == 0;
+  }
+
+  // sway 1.10 now and then takes its seat's keyboard from the window it has
+  // just mapped and focused, and keeps it from it, while its IPC still names
+  // the window focused and a click into it changes nothing: focusing its
+  // parent and the window again gives it back.
+  void refocus(Window window) const override {
+    runTool({"swaymsg", "-s", ipcSocket(), "focus parent"}, {});
+    runTool({"swaymsg", "-s", ipcSocket(), "[id=" + std::to_string(window) + "] focus"}, {});
+  }
+
   void closeWindow(Window /*window*/) const override {
-    runTool({"swaymsg", "-s", entryStartingWith(runtime(), "sway-ipc."), programWindow() + " kill"},
-            {});
+    runTool({"swaymsg", "-s", ipcSocket(), programWindow() + " kill"}, {});
   }
 
   Image compositorScreenshot() const override {
@@ -73,11 +90,16 @@ class Sway : public Desktop {
   }
 
  private:
+  std::string ipcSocket() const { return entryStartingWith(runtime(), "sway-ipc."); }
+
   std::string configuration() const {
     std::string text = "output X11-1 resolution " + std::to_string(outputWidth) + "x" +
                        std::to_string(outputHeight) +
                        " position 0 0\n"
-                       "xwayland enable\n"
+                       // Its X server at once: started on demand, it runs
+                       // with -terminate, which ends it as it resets, and the
+                       // next client meets a new one, without xhost's grant.
+                       "xwayland force\n"
                        // Its default, "monospace 10", is whatever fontconfig
                        // finds; the title's height follows the font.
                        "font pango:DejaVu Sans Mono 10\n"
