@@ -93,8 +93,9 @@ const callTimeout = 30000;
 
 // Besides the setup's own: `args` for Chromium, `prefs` for Firefox.
 export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs }) {
-  const env = { ...process.env, HOME: folder, TMPDIR: folder, XDG_RUNTIME_DIR: folder,
-                LIBGL_ALWAYS_SOFTWARE: '1', GALLIUM_DRIVER: 'llvmpipe' };
+  // Mesa's software renderer comes chosen with the X server, from
+  // private_display, which the suite runs under.
+  const env = { ...process.env, HOME: folder, TMPDIR: folder, XDG_RUNTIME_DIR: folder };
   if (!setup.needsDisplay) delete env.DISPLAY;
   else if (!env.DISPLAY) throw new Error(`${setup.name} needs an X server: run under private_display`);
   const args = [...(setup.launch.args ?? []), ...extraArgs];
