@@ -103,8 +103,8 @@ constexpr const char* reportVariable = "QUORVANE_CLEANUP_REPORT";
     used << "file " << runFolder() << "\n";
     used << "display " << displayNumber(server.name()) << " " << server.pid() << "\n";
     const std::unique_ptr<Desktop> desktop = desktopKindNamed(desktopName).start(server);
-    for (int number : desktop->compositorDisplays()) {
-      used << "display " << number << " " << desktop->compositor() << "\n";
+    for (const auto& [number, owner] : desktop->displaysHeld()) {
+      used << "display " << number << " " << owner << "\n";
     }
     used << "file " << desktop->folder() << "\n";
     Program program(programCommand(), merged(environmentFor(server), desktop->clientEnvironment()));
@@ -230,8 +230,8 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
     const std::unique_ptr<Desktop> started = desktopKindNamed(GetParam().desktop).start(server);
     Desktop& desktop = *started;
     files.push_back(desktop.folder());
-    for (int number : desktop.compositorDisplays()) {
-      displays.emplace_back(number, desktop.compositor());
+    for (const auto& held : desktop.displaysHeld()) {
+      displays.push_back(held);
     }
 
     Program program(programCommand(), merged(environmentFor(server), desktop.clientEnvironment()));

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "harness/compositor.h"
 #include "harness/desktop.h"
 #include "harness/frame_log.h"
 #include "harness/image.h"
@@ -245,54 +246,18 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   };
   walk.whilePaused = [&](const Image& stepped) {
     EXPECT_EQ(frames(), framesSoFar) << "space drew other than one frame";
-    if (desktop_->isCompositor()) {
-      // What the compositor shows is what the program drew, pointer aside,
-      // once it has shown it: it draws the window's new contents on its own
-      // next frame, after its X server has them.
-      movePointer(input(), 1000, 10);
-      const WindowGeometry at = geometryOf(display(), window);
-      Image screen;
-      Image shown;
-      const auto showsTheStep = [&] {
-        screen = desktop_->compositorScreenshot();
-        if (screen.width < at.x + at.width || screen.height < at.y + at.height) {
-          return false;
-        }
-        shown = Image{};
-        shown.width = at.width;
-        shown.height = at.height;
-        for (int y = 0; y < at.height; ++y) {
-          for (int x = 0; x < at.width; ++x) {
-            shown.pixels.push_back(screen.at(at.x + x, at.y + y));
-          }
-        }
-        return shown == stepped;
-      };
-      if (!waitUntil(showsTheStep, Millis(10000))) {
-        EXPECT_GE(screen.width, at.x + at.width);
-        EXPECT_GE(screen.height, at.y + at.height);
-        EXPECT_PRED_FORMAT2(sameImage, shown, stepped) << "the compositor shows another picture";
-      }
-      desktop_->pointInto(window);
+    if (const auto* compositor = dynamic_cast<const Compositor*>(desktop_.get())) {
+      expectCompositorShows(*compositor, window, stepped);
     }
     if (!desktop_->carriesOutResizes()) {
       return stepped;
     }
-    // The window manager carries out the resize: the figure stretches.
-    const int width = 800;
-    const int height = 300;
-    XResizeWindow(display(), window, width, height);
-    XSync(display(), False);
-    EXPECT_TRUE(waitUntil([&] {
-      const Image shot = capture(display(), window);
-      return shot.width == width && shot.height == height;
-    })) << "not resized";
-    const Image resized = lastFramePicture(window);
-    framesSoFar = frames();
-    Image picture = stepUntilBallClearOfEdges(display(), window, resized, walk.step);
-    EXPECT_EQ(borderFault(picture), "");
-    EXPECT_EQ(ballSizeFault(findBall(picture), width, height), "");
-    return picture;
+    const auto settled = [&] {
+      Image resized = lastFramePicture(window);
+      framesSoFar = frames();
+      return resized;
+    };
+    return expectStretchedWhenResized(display(), window, settled, walk.step);
   };
   walkThrough(walk, *program);
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);

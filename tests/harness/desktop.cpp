@@ -1,5 +1,5 @@
-// What every desktop shares: its folder, its process group, its buses, a
-// compositor's start and restart, its X server and its end.
+// What every desktop shares: its folder, its process group, its buses, the
+// X server its clients use and its end.
 #include "harness/desktop.h"
 
 #include <X11/Xatom.h>
@@ -21,9 +21,6 @@
 #include "harness/expected.h"
 
 namespace {
-
-// How long a desktop has to end by itself before it is killed.
-constexpr Millis endTimeout(5000);
 
 // Whether the window manager frames a window of the test's own within
 // `timeout`. A manager that has just taken the screen may still be starting
@@ -52,30 +49,6 @@ bool redirectsTheRoot(Display* display) {
   XWindowAttributes root;
   XGetWindowAttributes(display, DefaultRootWindow(display), &root);
   return (root.all_event_masks & SubstructureRedirectMask) != 0;
-}
-
-Window firstViewableTopLevel(Display* display) {
-  for (Window window : childrenOf(display, DefaultRootWindow(display))) {
-    if (isViewable(display, window)) {
-      return window;
-    }
-  }
-  return 0;
-}
-
-// The X displays whose lock names `owner`.
-std::vector<int> displaysLockedBy(pid_t owner) {
-  std::vector<int> numbers;
-  for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
-    const std::string name = entry.path().filename();
-    int number = -1;
-    char rest = 0;
-    if (std::sscanf(name.c_str(), ".X%d-lock%c", &number, &rest) == 1 &&
-        displayOwner(number) == owner) {
-      numbers.push_back(number);
-    }
-  }
-  return numbers;
 }
 
 }  // namespace
@@ -209,15 +182,18 @@ std::string Desktop::startBus(const std::string& socket, const Environment& envi
   return "unix:path=" + socket;
 }
 
-void Desktop::waitForWindowManager(Display* display, Millis timeout) const {
+bool Desktop::windowManagerReady(Display* display, Millis timeout) const {
   // Each try maps a new window, in case the one before was missed.
-  const auto ready = [&] {
-    return redirectsTheRoot(display) && framesANewWindow(display, Millis(2000), framesWindows());
-  };
-  if (!waitUntil(ready, timeout.count() > 0 ? timeout : startTimeout)) {
-    if (isCompositor()) {
-      throw StartTimeout("its window manager for X clients did not start");
-    }
+  return waitUntil(
+      [&] {
+        return redirectsTheRoot(display) &&
+               framesANewWindow(display, Millis(2000), framesWindows());
+      },
+      timeout);
+}
+
+void Desktop::waitForWindowManager() const {
+  if (!windowManagerReady(server_.display(), startTimeout)) {
     throw std::runtime_error("the window manager did not start: " + errorOutput());
   }
 }
@@ -273,187 +249,31 @@ void Desktop::askToClose(Window window) const {
   runTool({"wmctrl", "-i", "-c", id.str()}, clientEnvironment());
 }
 
-void Desktop::startCompositor(const std::function<void()>& launch,
-                              const std::function<void()>& settle) {
-  for (int attempt = 1;; ++attempt) {
-    runtime_ = makeFolder(home_ + "/run" + std::to_string(attempt));
-    try {
-      launch();
-      // Its X server may take connections and never answer them (GNOME's
-      // now and then does), which would hold the connection up for good.
-      // The waits end a little before the deadline, so that one that only
-      // ran out of time ends in one more start, not a broken connection.
-      const auto until = std::chrono::steady_clock::now() + compositorStartTimeout;
-      Watchdog deadline(compositorStartTimeout + Millis(10000));
-      deadline.guard(group());
-      try {
-        attachToXwayland(until);
-        if (settle) {
-          settle();
-        }
-      } catch (const std::exception&) {
-        // Whatever failed once the deadline had killed it.
-        if (!deadline.fired()) {
-          throw;
-        }
-      }
-      if (deadline.fired()) {
-        throw StartTimeout("its X server did not answer within " +
-                           std::to_string(compositorStartTimeout.count() / 1000) + " s");
-      }
-      return;
-    } catch (const StartTimeout& timeout) {
-      if (attempt == 2) {
-        throw;
-      }
-      std::printf("The compositor did not come up (%s); ended and started once more.\n",
-                  timeout.what());
-      std::fflush(stdout);
-      endProcesses();
-      clientName_ = server_.name();
-      client_ = server_.display();
-    }
-  }
+void Desktop::useClientDisplay(const std::string& name, Display* display) {
+  clientName_ = name;
+  client_ = display;
 }
 
-void Desktop::setCompositor(const Program& compositor) { compositor_ = compositor.pid(); }
-
-void Desktop::takeLockedDisplay(const std::string& name) {
-  if (!waitUntil(
-          [&] {
-            displays_ = displaysLockedBy(compositor_);
-            return !displays_.empty() || !processes_.back()->running();
-          },
-          compositorStartTimeout)) {
-    throw StartTimeout(name + " took no X display within " +
-                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
-  }
-  if (displays_.empty()) {
-    throw std::runtime_error(name + " ended as it started: " + processes_.back()->errorOutput());
-  }
-  clientName_ = ":" + std::to_string(displays_.front());
-}
-
-void Desktop::takeAnnouncedDisplay(const std::function<std::string()>& read,
-                                   const std::string& announcement) {
-  std::string text;
-  if (!waitUntil(
-          [&] {
-            text = read();
-            return text.find(announcement) != std::string::npos || !processes_.back()->running();
-          },
-          compositorStartTimeout)) {
-    throw StartTimeout("the compositor named no X display within " +
-                       std::to_string(compositorStartTimeout.count() / 1000) + " s");
-  }
-  if (text.find(announcement) == std::string::npos) {
-    throw std::runtime_error("the compositor ended as it started: " + text + errorOutput());
-  }
-  const size_t at = text.find(announcement) + announcement.size();
-  clientName_ = text.substr(at, text.find_first_of(", \n", at) - at);
-  displays_ = displaysLockedBy(compositor_);
-  if (displayOwner(displayNumber(clientName_)) != compositor_) {
-    throw std::runtime_error("the compositor does not hold the lock of " + clientName_ + ": " +
-                             text);
-  }
-}
-
-Environment Desktop::sessionEnvironment(Environment environment) const {
-  environment["XDG_RUNTIME_DIR"] = runtime_;
-  environment["HOME"] = home_;
-  environment["XDG_DATA_HOME"] = home_ + "/data";
-  environment["XDG_CACHE_HOME"] = home_ + "/cache";
-  environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus_;
-  environment["WAYLAND_DISPLAY"] = std::nullopt;
-  return environment;
-}
-
-Environment Desktop::waylandClientEnvironment() const {
-  return {{"WAYLAND_DISPLAY", waylandSocket_}, {"XDG_RUNTIME_DIR", runtime_}};
-}
-
-void Desktop::setXauthority(const std::string& path) {
-  xauthority_ = path;
-  // Xlib reads it when the test connects to the compositor's X server.
-  setenv("XAUTHORITY", xauthority_.c_str(), 1);
-}
-
-void Desktop::attachToXwayland(std::chrono::steady_clock::time_point until) {
-  const auto left = [&] {
-    return std::max(Millis(1),
-                    std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now()));
-  };
-  // The compositor starts its X server, then its window manager for X
-  // clients; sway's admits the test only once its configuration has run
-  // xhost.
-  if (!waitUntil([&] { return (client_ = XOpenDisplay(clientName_.c_str())) != nullptr; },
-                 left())) {
-    throw StartTimeout("cannot connect to the compositor's X server on " + clientName_);
-  }
-  waitForWindowManager(client_, left());
-  if (headless_) {
-    return;
-  }
-  // The compositor's output is the only window on the Xvfb.
-  if (!waitUntil([&] { return (outputWindow_ = firstViewableTopLevel(server_.display())) != 0; },
-                 startTimeout)) {
-    throw std::runtime_error("the compositor's output window did not show");
-  }
-}
-
-void Desktop::endProcesses() {
+void Desktop::closeClientDisplay() {
   if (client_ != nullptr && client_ != server_.display()) {
     // Its server may be gone already: a test that cut the desktop short.
     closeDisplay(client_);
   }
-  client_ = nullptr;
-  outputWindow_ = 0;
-  if (compositor_ > 0) {
-    // The compositor first, and alone, so that a crash of its own as it
-    // stops is seen and reported; it is the stack's, not the program's.
-    for (const std::unique_ptr<Program>& process : processes_) {
-      if (process->pid() != compositor_ || !process->running()) {
-        continue;
-      }
-      kill(compositor_, SIGTERM);
-      waitUntil([&] { return !process->running(); }, endTimeout);
-      const int signal = process->terminationSignal();
-      if (signal != 0 && signal != SIGTERM && signal != SIGKILL) {
-        std::printf("The compositor crashed as it was stopped (%s); not the program's fault.\n",
-                    strsignal(signal));
-        std::fflush(stdout);
-      }
-    }
-  }
+  clientName_ = server_.name();
+  client_ = server_.display();
+}
+
+void Desktop::endProcesses() {
+  closeClientDisplay();
   // The whole group ends before the folder it works in goes: a settings
   // service writes its settings there as it ends.
   if (!processes_.empty()) {
     processes_.front()->end(endTimeout);
   }
   processes_.clear();
-  // A compositor that was killed, or crashed, leaves its X servers' locks
-  // and sockets behind.
-  for (int number : displays_) {
-    removeDisplayFiles(number, compositor_);
-  }
-  displays_.clear();
-  compositor_ = 0;
-  if (!xauthority_.empty()) {
-    unsetenv("XAUTHORITY");
-    xauthority_.clear();
-  }
 }
 
-Environment Desktop::clientEnvironment() const {
-  Environment environment = {{"DISPLAY", clientName_}};
-  if (isCompositor()) {
-    environment["XDG_RUNTIME_DIR"] = runtime_;
-  }
-  if (!xauthority_.empty()) {
-    environment["XAUTHORITY"] = xauthority_;
-  }
-  return environment;
-}
+Environment Desktop::clientEnvironment() const { return {{"DISPLAY", clientName_}}; }
 
 std::string Desktop::errorOutput() const {
   std::string text;
@@ -476,18 +296,7 @@ Window Desktop::frameOf(Window window) const {
 
 void Desktop::pointInto(Window window) const {
   const WindowGeometry where = geometryOf(client_, window);
-  int x = where.x + where.width / 2;
-  int y = where.y + where.height / 2;
-  if (isCompositor() && !headless_) {
-    // The compositor's output fills its window on the Xvfb from the corner,
-    // and weston follows the pointer only once the pointer has entered that
-    // window: the Xvfb starts with the pointer already inside.
-    const WindowGeometry output = geometryOf(server_.display(), outputWindow_);
-    movePointer(server_.display(), output.x + output.width + 10, output.y + output.height + 10);
-    x += output.x;
-    y += output.y;
-  }
-  movePointer(inputDisplay(), x, y);
+  movePointer(inputDisplay(), where.x + where.width / 2, where.y + where.height / 2);
 }
 
 bool Desktop::focus(Window window) const {
@@ -513,7 +322,9 @@ bool Desktop::focus(Window window) const {
         // name: until it has, its X server's focus is where it started,
         // following the pointer, and its seat sends keys to no window.
         if (!waitUntil(
-                [&] { return keysReach(client_, window, !isCompositor()) && seatFocuses(window); },
+                [&] {
+                  return keysReach(client_, window, keysFollowThePointer()) && seatFocuses(window);
+                },
                 Millis(2000))) {
           return false;
         }
@@ -534,28 +345,4 @@ bool Desktop::focus(Window window) const {
 
 void Desktop::closeWindow(Window /*window*/) const {
   throw std::logic_error("no window manager here to close a window");
-}
-
-Image Desktop::compositorScreenshot() const {
-  throw std::logic_error("no compositor here to take a screenshot");
-}
-
-Image Desktop::screenshotThrough(
-    const std::function<std::string(const std::string& folder)>& take) const {
-  const std::string folder = makeFolder(home_ + "/screenshot");
-  std::string failure;
-  Image image;
-  try {
-    failure = take(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      image = readPng(entry.path());
-    }
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  std::filesystem::remove_all(folder);
-  if (image.pixels.empty()) {
-    throw std::runtime_error("the compositor's screenshot failed: " + failure);
-  }
-  return image;
 }

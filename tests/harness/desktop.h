@@ -5,9 +5,10 @@
 // and sockets, and take their input from its seat, so that keys and clicks
 // reach the program through the compositor as a user's do.
 //
-// What every desktop shares is here and in desktop.cpp; what one desktop is
-// like, and how it starts, is in its own driver under desktops/, and
-// desktops/kinds.cpp lists them for the tests.
+// What every desktop shares is here and in desktop.cpp, and what every
+// compositor shares besides in compositor.h; what one desktop is like, its
+// row among the desktops and how it starts, is in its own driver under
+// desktops/, and desktops/kinds.cpp lists them in order for the tests.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/image.h"
@@ -38,7 +40,8 @@ struct DesktopCase {
 // a contributor can leave them out.
 enum class DesktopSuite { bare, windowManagers, wayland, desktops };
 
-// One row of the table of desktops (desktops/kinds.cpp).
+// A desktop as its test cases know it: its row, which its driver gives
+// beside its class.
 struct DesktopKind {
   // The name of its test cases.
   const char* name;
@@ -68,7 +71,8 @@ struct Placement {
   std::string basis;
 };
 
-// A running desktop: what all share, and the traits each driver gives.
+// A running desktop: what all share, and the traits each driver gives. A
+// Wayland compositor is a layer of its own over this (compositor.h).
 class Desktop {
  public:
   virtual ~Desktop();
@@ -76,15 +80,16 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   // --- Traits, given by each desktop's driver.
-  // Whether it is a Wayland compositor, the program a client of its X
-  // server: whether a compositor runs.
-  bool isCompositor() const { return compositor_ != 0; }
   virtual Placement placement(Window window) const = 0;
   // Whether it carries out a client's request to resize its window: the X
   // window managers do; the compositors size windows as they decide.
   virtual bool carriesOutResizes() const { return false; }
   // Whether its window manager puts a frame around a client's window.
   virtual bool framesWindows() const { return true; }
+  // Whether keys reach the window under the pointer while the X server's
+  // focus is PointerRoot, as it starts: on the Xvfb they do; a compositor's
+  // seat sends them to no window until its window manager names one.
+  virtual bool keysFollowThePointer() const { return true; }
   // Whether the compositor's seat, which takes the keys from the Xvfb, sends
   // them to this window, where it says so; keysReach tells only whether its
   // X server would pass them on.
@@ -96,9 +101,6 @@ class Desktop {
   // Closes a client's window the way a user does: through the window
   // manager's close action.
   virtual void closeWindow(Window window) const;
-  // The whole output as the compositor itself draws it, from its own
-  // screenshot interface or tool.
-  virtual Image compositorScreenshot() const;
 
   // --- What all share.
   // The private folder that holds the desktop's configuration, sockets and
@@ -108,13 +110,11 @@ class Desktop {
   // compositor's X server.
   const std::string& clientDisplayName() const { return clientName_; }
   Display* clientDisplay() const { return client_; }
-  // Where input goes in: the Xvfb, which has the only seat; or, for a
-  // compositor that runs headless, its X server, whose XTEST delivers to the
-  // window the compositor focused.
-  Display* inputDisplay() const { return headless_ ? client_ : server_.display(); }
+  // Where input goes in: the Xvfb, which has the only seat.
+  virtual Display* inputDisplay() const { return server_.display(); }
   // What a client started on this desktop needs in its environment, besides
   // DISPLAY.
-  Environment clientEnvironment() const;
+  virtual Environment clientEnvironment() const;
   // The process group that holds the desktop's processes and all they
   // start (a bus's services, a compositor's X server and clients), for a
   // watchdog to end; 0 where there is none.
@@ -123,7 +123,7 @@ class Desktop {
   // failure message.
   std::string errorOutput() const;
   // Moves the pointer of the seat into the middle of a client's window.
-  void pointInto(Window window) const;
+  virtual void pointInto(Window window) const;
   // Clicks into a client's window, as a user does to type into it, until
   // the desktop has given it the input focus and a key typed at the seat
   // reaches it; false if none has within the bound.
@@ -131,10 +131,9 @@ class Desktop {
   // The window manager's frame around a client window: its top-level
   // ancestor, or the window itself where nothing reparents it.
   Window frameOf(Window window) const;
-  // The compositor's process, and the X displays it locked for its X
-  // servers; 0 and none for a window manager.
-  pid_t compositor() const { return compositor_; }
-  const std::vector<int>& compositorDisplays() const { return displays_; }
+  // The X displays the desktop's processes locked besides the Xvfb, each
+  // with the process whose lock it is: none for a window manager.
+  virtual std::vector<std::pair<int, pid_t>> displaysHeld() const { return {}; }
 
  protected:
   explicit Desktop(const XServer& server);
@@ -142,19 +141,9 @@ class Desktop {
   // Long enough for a desktop to start, or a tool to run, on a busy
   // two-core machine with cold caches.
   static constexpr Millis startTimeout{60000};
-  // How long a compositor has to come up before it is ended and started
-  // once more: GNOME Shell now and then hangs as it starts, and a second
-  // start succeeds.
-  static constexpr Millis compositorStartTimeout{45000};
-  // The size of a compositor's output, nested in the Xvfb.
-  static constexpr int outputWidth = 1024;
-  static constexpr int outputHeight = 768;
-
-  // A desktop that did not come up within its bound: worth one more start.
-  class StartTimeout : public std::runtime_error {
-   public:
-    using std::runtime_error::runtime_error;
-  };
+  // How long a desktop's processes have to end by themselves before they
+  // are killed.
+  static constexpr Millis endTimeout{5000};
 
   const XServer& server() const { return server_; }
   // The environment every desktop process starts from: the Xvfb, and a
@@ -163,12 +152,17 @@ class Desktop {
   // Starts one of the desktop's processes, in the desktop's process group;
   // the first leads it.
   Program& start(const std::vector<std::string>& command, const Environment& environment);
+  // The desktop's processes, the group's leader first.
+  const std::vector<std::unique_ptr<Program>>& processes() const { return processes_; }
   // Starts a bus of the desktop's own on the socket given, and gives its
   // address.
   std::string startBus(const std::string& socket, const Environment& environment);
-  // Waits until the window manager on `display` manages new windows, for
-  // `timeout` or else the start timeout.
-  void waitForWindowManager(Display* display, Millis timeout = Millis(0)) const;
+  // Whether the window manager on `display` manages new windows within
+  // `timeout`.
+  bool windowManagerReady(Display* display, Millis timeout) const;
+  // Waits until the window manager on the Xvfb manages new windows; throws
+  // if it does not within the start timeout.
+  void waitForWindowManager() const;
   // The client area of a window whose visible frame's corner is where the
   // program asks, below a title bar: the window manager's borders as it
   // declares them on the window (_NET_FRAME_EXTENTS), which must include a
@@ -181,69 +175,19 @@ class Desktop {
   // output if it fails.
   static void runTool(const std::vector<std::string>& command, const Environment& environment,
                       const std::string& directory = {});
-
-  // --- For the compositors.
-  // Starts the compositor with `launch`, which starts its processes into a
-  // fresh runtime folder and names its X display (see takeLockedDisplay),
-  // connects to its X server and waits for its window manager and its
-  // output window, then runs `settle` (a desktop's own last steps). A start
-  // that does not come up in time is ended and tried once more.
-  void startCompositor(const std::function<void()>& launch,
-                       const std::function<void()>& settle = {});
-  // The compositor's runtime folder (XDG_RUNTIME_DIR) for this attempt.
-  const std::string& runtime() const { return runtime_; }
-  // Records the compositor's process: the last one started.
-  void setCompositor(const Program& compositor);
-  // Waits until the compositor has locked a display for its X server, and
-  // takes it as the one clients use.
-  void takeLockedDisplay(const std::string& name);
-  // Waits until what `read` gives (the compositor's log) announces its X
-  // display, after `announcement`, and takes that display, once the
-  // compositor holds its lock.
-  void takeAnnouncedDisplay(const std::function<std::string()>& read,
-                            const std::string& announcement);
-  // The environment of a compositor with a session of its own: its runtime
-  // folder, home and session bus.
-  Environment sessionEnvironment(Environment environment) const;
-  // What a Wayland client of the compositor, such as a screenshot tool,
-  // needs.
-  Environment waylandClientEnvironment() const;
-  const std::string& waylandSocket() const { return waylandSocket_; }
-  void setWaylandSocket(const std::string& name) { waylandSocket_ = name; }
-  const std::string& sessionBus() const { return sessionBus_; }
-  void setSessionBus(const std::string& address) { sessionBus_ = address; }
-  // The cookie the compositor's X server wants of its clients.
-  void setXauthority(const std::string& path);
-  // The compositor's output window on the Xvfb.
-  Window outputWindow() const { return outputWindow_; }
-  // For a compositor with an output of its own rather than a window on the
-  // Xvfb: nothing is waited for there, and input goes in through its X
-  // server.
-  void runHeadless() { headless_ = true; }
-  // Takes a screenshot with `take`, which writes a PNG into the folder it is
-  // given, and reads it back; throws with `take`'s reason if there is none.
-  Image screenshotThrough(const std::function<std::string(const std::string& folder)>& take) const;
-
- private:
-  // Connects to the compositor's X server once it is up, and waits for its
-  // window manager and its output window on the Xvfb.
-  void attachToXwayland(std::chrono::steady_clock::time_point until);
-  // Ends the desktop's processes, the compositor first, reporting a crash
-  // as it stops; leaves the folder.
+  // Where X clients connect from now on: an X server of the desktop's own,
+  // which the desktop then closes as it ends.
+  void useClientDisplay(const std::string& name, Display* display);
+  // Closes the connection to the desktop's own X server, if there is one,
+  // and goes back to the Xvfb's.
+  void closeClientDisplay();
+  // Ends the desktop's processes, the whole group; leaves the folder.
   void endProcesses();
 
+ private:
   const XServer& server_;
   std::string home_;  // a private folder for the desktop's configuration and sockets
   std::vector<std::unique_ptr<Program>> processes_;
   std::string clientName_;
   Display* client_ = nullptr;
-  std::string runtime_;  // the compositor's XDG_RUNTIME_DIR
-  // The compositor's Wayland socket in its runtime folder.
-  std::string waylandSocket_ = "wayland-quorvane";
-  std::string sessionBus_;     // the address of the desktop's own session bus
-  std::string xauthority_;     // the compositor's X server's cookie, if it wants one
-  pid_t compositor_ = 0;       // the compositor's process
-  std::vector<int> displays_;  // the numbers of the X displays the compositor locked
-  Window outputWindow_ = 0;    // on the Xvfb, showing the compositor's output
-  bool headless_ = false;      // whether the compositor shows nothing on the Xvfb
 };

@@ -33,6 +33,23 @@ Image capture(Display* display, Window window) {
   return image;
 }
 
+Image region(const Image& image, int x, int y, int width, int height) {
+  Image part;
+  if (x < 0 || y < 0 || width <= 0 || height <= 0 || image.width < x + width ||
+      image.height < y + height) {
+    return part;
+  }
+  part.width = width;
+  part.height = height;
+  part.pixels.reserve(size_t(width) * size_t(height));
+  for (int row = y; row < y + height; ++row) {
+    const auto start =
+        image.pixels.begin() + std::ptrdiff_t(size_t(row) * size_t(image.width) + size_t(x));
+    part.pixels.insert(part.pixels.end(), start, start + width);
+  }
+  return part;
+}
+
 void saveAsPpm(const Image& image, const std::string& path) {
   std::ofstream file(path, std::ios::binary);
   file << "P6\n" << image.width << " " << image.height << "\n255\n";

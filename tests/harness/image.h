@@ -22,6 +22,10 @@ struct Image {
   bool operator!=(const Image& other) const { return !(*this == other); }
 };
 
+// The part of `image` at (x, y), `width` x `height`; empty unless the image
+// holds all of it.
+Image region(const Image& image, int x, int y, int width, int height);
+
 // Describes an image in test output by its size and how many pixels of each
 // of the figure's colours it holds, in place of its bytes.
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for

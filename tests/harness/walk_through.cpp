@@ -55,3 +55,20 @@ void walkThrough(const WalkThrough& walk, Program& program) {
   EXPECT_EQ(program.waitForExit(walk.quitTimeout), expected::exitStatusOfQ)
       << program.errorOutput();
 }
+
+Image expectStretchedWhenResized(Display* display, Window window,
+                                 const std::function<Image()>& settled,
+                                 const std::function<void()>& step) {
+  const int width = 800;
+  const int height = 300;
+  XResizeWindow(display, window, width, height);
+  XSync(display, False);
+  EXPECT_TRUE(waitUntil([&] {
+    const Image shot = capture(display, window);
+    return shot.width == width && shot.height == height;
+  })) << "not resized";
+  Image picture = stepUntilBallClearOfEdges(display, window, settled(), step);
+  EXPECT_EQ(borderFault(picture), "");
+  EXPECT_EQ(ballSizeFault(findBall(picture), width, height), "");
+  return picture;
+}

@@ -33,3 +33,13 @@ struct WalkThrough {
 
 // Walks the program through it; each check that fails adds a failure.
 void walkThrough(const WalkThrough& walk, Program& program);
+
+// A phase a desktop's walk-through adds while paused (its `whilePaused`),
+// where the window manager carries out a client's resize: it stretches the
+// figure to the new size: the window is made 800 x 300, and once it shows
+// that size and `settled` gives its last frame, stepped with `step` until the
+// ball can be measured; its border and its ball's size are checked there.
+// The picture once done.
+Image expectStretchedWhenResized(Display* display, Window window,
+                                 const std::function<Image()>& settled,
+                                 const std::function<void()>& step);

@@ -1,5 +1,5 @@
-// What the desktops' drivers share besides the Desktop class: files, PNG
-// pictures and buses.
+// What the desktops' drivers share besides the Desktop and Compositor
+// classes: files, PNG pictures and buses.
 #pragma once
 
 #include <gio/gio.h>
@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "harness/compositor.h"
 #include "harness/desktop.h"
+
+// A row's start, for a driver whose class is started on the server alone.
+template <class Driver>
+std::unique_ptr<Desktop> startDesktop(const XServer& server) {
+  return std::make_unique<Driver>(server);
+}
 
 // Makes a folder; throws if it cannot.
 std::string makeFolder(const std::string& path, mode_t mode = 0700);

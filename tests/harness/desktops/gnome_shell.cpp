@@ -15,9 +15,9 @@ bool nests() {
   return nesting;
 }
 
-class GnomeShell : public Desktop {
+class GnomeShell : public Compositor {
  public:
-  explicit GnomeShell(const XServer& server) : Desktop(server) {
+  explicit GnomeShell(const XServer& server) : Compositor(server) {
     startCompositor([&] { launch(); }, [&] { leaveOverview(); });
   }
 
@@ -27,7 +27,7 @@ class GnomeShell : public Desktop {
 
   void closeWindow(Window window) const override { askToClose(window); }
 
-  Image compositorScreenshot() const override {
+  Image screenshot() const override {
     return screenshotThrough([&](const std::string& folder) {
       std::string failure;
       const Bus bus(sessionBus());
@@ -147,6 +147,7 @@ class GnomeShell : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> startGnomeShell(const XServer& server) {
-  return std::make_unique<GnomeShell>(server);
-}
+// With more processes, buses and X displays than weston: a cleanup case.
+extern const DesktopKind gnomeShellKind = {"GnomeShell", DesktopSuite::desktops,
+                                           DesktopCase::closing | DesktopCase::cleanup,
+                                           startDesktop<GnomeShell>};

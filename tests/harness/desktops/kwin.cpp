@@ -29,9 +29,9 @@ bool reparents(const std::string& kwin, const std::string& runtime) {
   throw std::runtime_error(kwin + " --version does not say which KWin it is: " + version);
 }
 
-class Kwin : public Desktop {
+class Kwin : public Compositor {
  public:
-  explicit Kwin(const XServer& server) : Desktop(server) {
+  explicit Kwin(const XServer& server) : Compositor(server) {
     startCompositor([&] { launch(); });
   }
 
@@ -44,7 +44,7 @@ class Kwin : public Desktop {
 
   void closeWindow(Window window) const override { askToClose(window); }
 
-  Image compositorScreenshot() const override {
+  Image screenshot() const override {
     // Nested in the Xvfb, KWin composites with QPainter (its X11 backend
     // needs EGL to bind pixmaps, which the Xvfb's Mesa cannot), and then
     // offers no screenshot interface. What it shows is what it draws into
@@ -76,4 +76,7 @@ class Kwin : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> startKwin(const XServer& server) { return std::make_unique<Kwin>(server); }
+// With a bus and X displays of its own: a cleanup case.
+extern const DesktopKind kwinKind = {"KWin", DesktopSuite::desktops,
+                                     DesktopCase::closing | DesktopCase::cleanup,
+                                     startDesktop<Kwin>};

@@ -42,9 +42,9 @@ Account swayUser() { return getuid() == 0 ? account(getpwnam("nobody"), "nobody"
 // whose dots match the title's own.
 std::string programWindow() { return "[title=\"^" + std::string(expected::title) + "$\"]"; }
 
-class Sway : public Desktop {
+class Sway : public Compositor {
  public:
-  Sway(const XServer& server, bool floatProgram) : Desktop(server), floating_(floatProgram) {
+  Sway(const XServer& server, bool floatProgram) : Compositor(server), floating_(floatProgram) {
     startCompositor([&] { launch(); });
   }
 
@@ -82,7 +82,7 @@ class Sway : public Desktop {
     runTool({"swaymsg", "-s", ipcSocket(), programWindow() + " kill"}, {});
   }
 
-  Image compositorScreenshot() const override {
+  Image screenshot() const override {
     return screenshotThrough([&](const std::string& folder) {
       runTool({"grim", "-t", "png", folder + "/screen.png"}, waylandClientEnvironment());
       return std::string();
@@ -154,11 +154,18 @@ class Sway : public Desktop {
   bool floating_;
 };
 
-}  // namespace
-
-std::unique_ptr<Desktop> startSway(const XServer& server) {
+std::unique_ptr<Desktop> startTiled(const XServer& server) {
   return std::make_unique<Sway>(server, false);
 }
-std::unique_ptr<Desktop> startSwayFloating(const XServer& server) {
+std::unique_ptr<Desktop> startFloating(const XServer& server) {
   return std::make_unique<Sway>(server, true);
 }
+
+}  // namespace
+
+// With X displays and processes of its own: a cleanup case. Floating changes
+// nothing in how it closes a window or what it leaves.
+extern const DesktopKind swayKind = {"Sway", DesktopSuite::desktops,
+                                     DesktopCase::closing | DesktopCase::cleanup, startTiled};
+extern const DesktopKind swayFloatingKind = {"SwayFloating", DesktopSuite::desktops,
+                                             DesktopCase::walkThrough, startFloating};

@@ -4,15 +4,15 @@
 
 namespace {
 
-class Weston : public Desktop {
+class Weston : public Compositor {
  public:
-  explicit Weston(const XServer& server) : Desktop(server) {
+  explicit Weston(const XServer& server) : Compositor(server) {
     startCompositor([&] { launch(); });
   }
 
   Placement placement(Window /*window*/) const override { return {}; }
 
-  Image compositorScreenshot() const override {
+  Image screenshot() const override {
     // It writes its screenshot into the folder it runs in.
     return screenshotThrough([&](const std::string& folder) {
       runTool({"weston-screenshooter"}, waylandClientEnvironment(), folder);
@@ -43,6 +43,7 @@ class Weston : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> startWeston(const XServer& server) {
-  return std::make_unique<Weston>(server);
-}
+// It starts its X server and clients of its own and locks a display for
+// them: a cleanup case; it has no close action.
+extern const DesktopKind westonKind = {"WestonXwayland", DesktopSuite::wayland,
+                                       DesktopCase::cleanup, startDesktop<Weston>};

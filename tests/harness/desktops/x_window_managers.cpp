@@ -27,7 +27,7 @@ class Openbox : public WindowManager {
  public:
   explicit Openbox(const XServer& server) : WindowManager(server) {
     start({"openbox", "--sm-disable"}, baseEnvironment());
-    waitForWindowManager(server.display());
+    waitForWindowManager();
   }
   void closeWindow(Window window) const override { askToClose(window); }
 };
@@ -40,7 +40,7 @@ class Xfwm4 : public WindowManager {
     Environment environment = baseEnvironment();
     environment["DBUS_SESSION_BUS_ADDRESS"] = startBus(folder() + "/bus", environment);
     start({"xfwm4", "--compositor=off"}, environment);
-    waitForWindowManager(server.display());
+    waitForWindowManager();
   }
   void closeWindow(Window window) const override { askToClose(window); }
 };
@@ -60,7 +60,7 @@ class Twm : public WindowManager {
     const std::string rc = folder() + "/twmrc";
     std::ofstream(rc) << twmConfiguration;
     start({"twm", "-f", rc}, baseEnvironment());
-    waitForWindowManager(server.display());
+    waitForWindowManager();
   }
   void closeWindow(Window window) const override {
     pointInto(window);
@@ -70,11 +70,14 @@ class Twm : public WindowManager {
 
 }  // namespace
 
-std::unique_ptr<Desktop> startBare(const XServer& server) { return std::make_unique<Bare>(server); }
-std::unique_ptr<Desktop> startOpenbox(const XServer& server) {
-  return std::make_unique<Openbox>(server);
-}
-std::unique_ptr<Desktop> startXfwm4(const XServer& server) {
-  return std::make_unique<Xfwm4>(server);
-}
-std::unique_ptr<Desktop> startTwm(const XServer& server) { return std::make_unique<Twm>(server); }
+// The bare Xvfb, and xfwm4, whose bus starts a settings service that writes
+// its settings as it ends, are the cleanup cases of these.
+extern const DesktopKind bareKind = {"Xvfb", DesktopSuite::bare, DesktopCase::cleanup,
+                                     startDesktop<Bare>};
+extern const DesktopKind openboxKind = {"Openbox", DesktopSuite::windowManagers,
+                                        DesktopCase::closing, startDesktop<Openbox>};
+extern const DesktopKind xfwm4Kind = {"Xfwm4", DesktopSuite::windowManagers,
+                                      DesktopCase::closing | DesktopCase::cleanup,
+                                      startDesktop<Xfwm4>};
+extern const DesktopKind twmKind = {"Twm", DesktopSuite::windowManagers, DesktopCase::closing,
+                                    startDesktop<Twm>};
