@@ -215,8 +215,8 @@ class CleanupTest : public testing::TestWithParam<Case> {};
 TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
   ASSERT_EQ(descendants(), std::vector<pid_t>{}) << "processes from before the test";
   if (GetParam().end == End::testKilled) {
-    if (std::getenv(reportVariable) != nullptr) {
-      runUntilKilled(GetParam().desktop, std::atoi(std::getenv(reportVariable)));
+    if (const char* report = std::getenv(reportVariable)) {
+      runUntilKilled(GetParam().desktop, std::atoi(report));
     }
     killATestMidRun(GetParam().name);
     return;

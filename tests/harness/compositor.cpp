@@ -76,6 +76,7 @@ void Compositor::pointInto(Window window) const {
 
 std::vector<std::pair<int, pid_t>> Compositor::displaysHeld() const {
   std::vector<std::pair<int, pid_t>> held;
+  held.reserve(displays_.size());
   for (int number : displays_) {
     held.emplace_back(number, compositor_);
   }

@@ -216,9 +216,10 @@ void tellReaper(char what, pid_t group) {
           removeDisplayFiles(number, owner);
         }
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& busy) {
       // The display mutex held for a minute by another: the locks stay,
       // stale, for the next server on their displays to take over.
+      std::fprintf(stderr, "stale display locks left for the next server: %s\n", busy.what());
     }
   }
   std::error_code ignored;

@@ -62,6 +62,9 @@ int endTheTest(Display* display) {
   _exit(1);
 }
 
+// The exit handler of a connection being closed: Xlib then frees it.
+void returnFromIoError(Display* /*display*/, void* /*data*/) {}
+
 }  // namespace
 
 void ignoreErrorsOfVanishedWindows() {
@@ -78,8 +81,7 @@ void closeDisplay(Display* display) {
   // Closing syncs with the server, which may be gone: the handler returns
   // for this connection alone, and so does its exit handler, and Xlib goes
   // on to free the connection, which nothing uses again.
-  XSetIOErrorExitHandler(
-      display, [](Display*, void*) {}, nullptr);
+  XSetIOErrorExitHandler(display, returnFromIoError, nullptr);
   closing = display;
   XCloseDisplay(display);
   closing = nullptr;
