@@ -8,6 +8,43 @@
 #    them in the local time zone and records their owners; Debian's
 #    strip-nondeterminism sorts them, dates them in UTC and clears the owners,
 #    as Debian does for the ZIPs in its own packages.
+#  - Staged for the installer: NSIS's `File /r` takes the files in the order
+#    the folder lists them, which is the file system's, and CPack lists
+#    them for the uninstaller to delete in that order too. Both are written
+#    here, sorted, one file a line, for cmake/windows/NSIS.template.in to
+#    include: ${CPACK_TEMPORARY_DIRECTORY}.install.nsh and .uninstall.nsh.
+if(CPACK_GENERATOR STREQUAL "NSIS" AND NOT DEFINED CPACK_PACKAGE_FILES)
+  set(staged "${CPACK_TEMPORARY_DIRECTORY}")
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${staged}" "${staged}/*")
+  list(SORT entries)
+  set(install "")
+  set(uninstall "")
+  set(folders "")
+  foreach(entry IN LISTS entries)
+    string(REPLACE "/" "\\" windows_entry "${entry}")
+    if(IS_DIRECTORY "${staged}/${entry}")
+      list(APPEND folders "${windows_entry}")
+      continue()
+    endif()
+    get_filename_component(folder "${entry}" DIRECTORY)
+    if(NOT folder STREQUAL "")
+      string(REPLACE "/" "\\" folder "\\${folder}")
+    endif()
+    string(APPEND install "  SetOutPath \"$INSTDIR${folder}\"\n"
+           "  File \"${staged}/${entry}\"\n")
+    string(APPEND uninstall "  Delete \"$INSTDIR\\${windows_entry}\"\n")
+  endforeach()
+  # The folders, each before the one it is in.
+  list(SORT folders ORDER DESCENDING)
+  foreach(folder IN LISTS folders)
+    string(APPEND uninstall "  RMDir \"$INSTDIR\\${folder}\"\n")
+  endforeach()
+  # Where the installer's later commands (its shortcuts) expect to be.
+  string(APPEND install "  SetOutPath \"$INSTDIR\"\n")
+  file(WRITE "${staged}.install.nsh" "${install}")
+  file(WRITE "${staged}.uninstall.nsh" "${uninstall}")
+endif()
+
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   return()
 endif()

@@ -1,11 +1,11 @@
 # Reproducible artifacts: the .deb files, the ZIPs and the installer come out
 # byte for byte the same from any build of the same commit, wherever and
-# whenever it runs (reprotest and scripts/check-reproducible build each twice
-# to show it). Every date they record is SOURCE_DATE_EPOCH, which
-# dpkg-buildpackage takes from debian/changelog and the other scripts from the
-# last commit (scripts/lib/reproducible.sh): scdoc dates the manual page with
-# it, the MinGW linker stamps quorvane.exe's header with it, and CPack gives it
-# to every entry of the ZIPs. What CPack leaves to chance is settled in
+# whenever it runs (reprotest builds each twice to show it: scripts/package
+# --reprotest and scripts/check-reproducible). Every date they record is
+# SOURCE_DATE_EPOCH, which dpkg-buildpackage takes from debian/changelog and
+# the other scripts from the last commit (scripts/lib/reproducible.sh): scdoc
+# dates the manual page with it, the MinGW linker stamps quorvane.exe's
+# header with it, and CPack gives it to every entry of the ZIPs. What CPack leaves to chance is settled in
 # cmake/reproducible-cpack.cmake.
 
 # No build path in the objects: file names as the compilers record them start

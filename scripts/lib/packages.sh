@@ -59,9 +59,11 @@ arm64_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-stati
 lint_packages=(clang-format clang-tidy shellcheck dpkg-dev)
 # Drawing the icon.
 icon_packages=(librsvg2-bin gawk imagemagick)
-# Comparing two builds of the Windows and web artifacts, in two clones, one
-# under a German locale (locales-all has it compiled).
-reproducible_packages=(git diffoscope-minimal locales-all unzip)
+# Comparing two builds of the Windows and web artifacts under reprotest
+# (reprotest_packages, below): a clone to build from, diffoscope for what
+# differs, with unzip, without which it compares a ZIP's bytes alone and not
+# the files inside, and sudo, through which reprotest varies the host's name.
+reproducible_packages=(git diffoscope-minimal unzip sudo)
 # Making a brand-new root and cloning into it.
 fresh_root_packages=(mmdebstrap git)
 # Keeping the other cores busy (scripts/test --load).
