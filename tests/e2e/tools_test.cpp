@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -18,6 +20,38 @@
 #include "harness/program_under_test.h"
 
 namespace {
+
+// The picture scaled by `factor`, each pixel interpolated between the four
+// nearest, as a browser scales a canvas to a phone's screen.
+Image scaledSmoothly(const Image& from, double factor) {
+  Image to;
+  to.width = int(from.width * factor);
+  to.height = int(from.height * factor);
+  const auto channel = [&](int x, int y, int shift) {
+    x = std::clamp(x, 0, from.width - 1);
+    y = std::clamp(y, 0, from.height - 1);
+    return double((from.at(x, y) >> shift) & 0xff);
+  };
+  for (int y = 0; y < to.height; ++y) {
+    for (int x = 0; x < to.width; ++x) {
+      const double sx = (x + 0.5) / factor - 0.5;
+      const double sy = (y + 0.5) / factor - 0.5;
+      const int x0 = int(std::floor(sx));
+      const int y0 = int(std::floor(sy));
+      const double fx = sx - x0;
+      const double fy = sy - y0;
+      std::uint32_t pixel = 0;
+      for (int shift : {16, 8, 0}) {
+        const double value =
+            (channel(x0, y0, shift) * (1 - fx) + channel(x0 + 1, y0, shift) * fx) * (1 - fy) +
+            (channel(x0, y0 + 1, shift) * (1 - fx) + channel(x0 + 1, y0 + 1, shift) * fx) * fy;
+        pixel |= std::uint32_t(std::lround(value)) << shift;
+      }
+      to.pixels.push_back(pixel);
+    }
+  }
+  return to;
+}
 
 struct ToolRun {
   int status;
@@ -95,6 +129,27 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   EXPECT_NE(bad.output.find("border fault: top edge"), std::string::npos) << bad.output;
   EXPECT_NE(bad.output.find("ball ok"), std::string::npos) << bad.output;
   EXPECT_NE(bad.output.find("ball-size fault: the ball is"), std::string::npos) << bad.output;
+
+  // Scaled up and down, as phones show the page, the picture holds only
+  // with colours allowed to stray, but loses none of what the checks need;
+  // the damaged one fails however they may stray.
+  for (const double factor : {1.6, 0.9}) {
+    const std::string scaledPath = folder + "/scaled.ppm";
+    saveAsPpm(scaledSmoothly(paused, factor), scaledPath);
+    const ToolRun exact = runTool({PICTURE_CHECK, scaledPath, "colours", "border"});
+    EXPECT_EQ(exact.status, 1) << factor << ": " << exact.output;
+    EXPECT_NE(exact.output.find("pixels of other colours"), std::string::npos) << exact.output;
+    const ToolRun allowed =
+        runTool({PICTURE_CHECK, "--allow", "127,0.01", scaledPath, "colours", "border"});
+    EXPECT_EQ(allowed.status, 0) << factor << ": " << allowed.output;
+    saveAsPpm(scaledSmoothly(damaged, factor), scaledPath);
+    const ToolRun damagedAllowed =
+        runTool({PICTURE_CHECK, "--allow", "127,0.01", scaledPath, "colours", "border"});
+    EXPECT_EQ(damagedAllowed.status, 1) << factor << ": " << damagedAllowed.output;
+    EXPECT_NE(damagedAllowed.output.find("border fault: top edge"), std::string::npos)
+        << damagedAllowed.output;
+  }
+  EXPECT_EQ(runTool({PICTURE_CHECK, "--allow", "300,0.5", pausedPath}).status, 2);
 
   // The stepped picture is of its frame, and of no other.
   const ToolRun ofItsFrame =

@@ -82,14 +82,10 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   const int width = picture.width;
   const int height = picture.height;
 
-  EXPECT_GT(countColour(picture, white), width * height * 9 / 10);
-
-  const Ball ball = findBall(picture);
-  EXPECT_EQ(ballSizeFault(ball, width, height), "");
-
-  EXPECT_EQ(borderFault(picture), "");
-
-  EXPECT_TRUE(traceRunsBehindBall(picture)) << "ball at " << ball.centre.x << ", " << ball.centre.y;
+  EXPECT_TRUE(held(checkColours(picture)));
+  EXPECT_TRUE(held(checkBallSize(findBall(picture), width, height)));
+  EXPECT_TRUE(held(checkBorder(picture)));
+  EXPECT_TRUE(held(checkTrace(picture)));
   if (HasFailure()) {
     saveAsPpm(picture, "window_test_frame.ppm");
     ADD_FAILURE() << "the picture is in window_test_frame.ppm in the test's folder";
@@ -149,11 +145,11 @@ TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
   const Image picture = stepUntilBallClearOfEdges(stillPicture());
   ASSERT_EQ(picture.height, height);
 
-  EXPECT_EQ(borderFault(picture), "");
+  EXPECT_TRUE(held(checkBorder(picture)));
 
   // Wider and flatter than the view box: the ball becomes an ellipse.
   const Ball ball = findBall(picture);
-  EXPECT_EQ(ballSizeFault(ball, width, height), "");
+  EXPECT_TRUE(held(checkBallSize(ball, width, height)));
   EXPECT_FALSE(parametersNear(ball.centre, picture.width, picture.height, 1.0).empty());
 }
 

@@ -6,13 +6,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "harness/expected.h"
 
 namespace {
 const double pi = std::acos(-1.0);
+
+// Whether each channel of the pixel lies within `error` of the colour's.
+bool near(std::uint32_t pixel, std::uint32_t colour, int error) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(int((pixel >> shift) & 0xff) - int((colour >> shift) & 0xff)) > error) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool nearAny(std::uint32_t pixel, std::initializer_list<std::uint32_t> colours, int error) {
+  return std::any_of(colours.begin(), colours.end(),
+                     [&](std::uint32_t colour) { return near(pixel, colour, error); });
+}
+
+// How many pixels of each colour the figure's checks must see at least:
+// the ball half out of the picture, as in the first frame, is several
+// hundred.
+constexpr int shownAtLeast = 200;
+
+Verdict fault(const std::string& what) { return {what}; }
+
+}  // namespace
+
+testing::AssertionResult held(const Verdict& verdict) {
+  return verdict.holds() ? testing::AssertionSuccess()
+                         : testing::AssertionFailure() << verdict.fault;
 }
 
 int countColour(const Image& image, std::uint32_t colour) {
@@ -23,42 +53,67 @@ int countColour(const Image& image, std::uint32_t colour) {
   return count;
 }
 
-int countOtherColours(const Image& image) {
-  int count = 0;
-  for (std::uint32_t pixel : image.pixels) {
-    count += pixel != white && pixel != black && pixel != red && pixel != yellow ? 1 : 0;
+Verdict checkColours(const Image& picture, const Allowance& allowance) {
+  const int error = allowance.colourError;
+  const int total = picture.width * picture.height;
+  int strays = 0;
+  int whites = 0;
+  int reds = 0;
+  int blacks = 0;
+  int yellows = 0;
+  for (std::uint32_t pixel : picture.pixels) {
+    whites += near(pixel, white, error) ? 1 : 0;
+    reds += near(pixel, red, error) ? 1 : 0;
+    blacks += near(pixel, black, error) ? 1 : 0;
+    yellows += near(pixel, yellow, error) ? 1 : 0;
+    strays += nearAny(pixel, {white, black, red, yellow}, error) ? 0 : 1;
   }
-  return count;
+  std::string what;
+  const auto add = [&](const std::string& more) { what += (what.empty() ? "" : ", ") + more; };
+  if (double(strays) > allowance.strayShare * total) {
+    add(std::to_string(strays) + " pixels of other colours");
+  }
+  if (whites <= total * 9 / 10) {
+    add(std::to_string(whites) + " of " + std::to_string(total) + " white");
+  }
+  for (const auto& [name, count] :
+       {std::pair<const char*, int>{"red", reds}, {"black", blacks}, {"yellow", yellows}}) {
+    if (count < shownAtLeast) {
+      add(std::to_string(count) + " " + name);
+    }
+  }
+  return fault(what);
 }
 
-std::string borderFault(const Image& image) {
+Verdict checkBorder(const Image& picture, const Allowance& allowance) {
   struct Edge {
     const char* name;
     int x, y, dx, dy, length;
   };
-  const int w = image.width;
-  const int h = image.height;
+  const int w = picture.width;
+  const int h = picture.height;
   const Edge edges[] = {{"top", 0, 0, 1, 0, w},
                         {"bottom", 0, h - 1, 1, 0, w},
                         {"left", 0, 0, 0, 1, h},
                         {"right", w - 1, 0, 0, 1, h}};
-  std::string fault;
+  std::string what;
   for (const Edge& edge : edges) {
     int redPixels = 0;
     int otherPixels = 0;
     for (int i = 0; i < edge.length; ++i) {
-      const std::uint32_t pixel = image.at(edge.x + i * edge.dx, edge.y + i * edge.dy);
-      redPixels += pixel == red ? 1 : 0;
+      const std::uint32_t pixel = picture.at(edge.x + i * edge.dx, edge.y + i * edge.dy);
+      redPixels += near(pixel, red, allowance.colourError) ? 1 : 0;
       // The curve touches the edges, so the trace covers short stretches.
-      otherPixels += pixel != red && pixel != black ? 1 : 0;
+      otherPixels += nearAny(pixel, {red, black}, allowance.colourError) ? 0 : 1;
     }
-    if (otherPixels > 0 || redPixels <= edge.length * 8 / 10) {
-      fault += std::string(fault.empty() ? "" : "; ") + edge.name +
-               " edge: " + std::to_string(redPixels) + " of " + std::to_string(edge.length) +
-               " red, " + std::to_string(otherPixels) + " neither red nor black";
+    if (double(otherPixels) > allowance.strayShare * edge.length ||
+        redPixels <= edge.length * 8 / 10) {
+      what += std::string(what.empty() ? "" : "; ") + edge.name +
+              " edge: " + std::to_string(redPixels) + " of " + std::to_string(edge.length) +
+              " red, " + std::to_string(otherPixels) + " neither red nor black";
     }
   }
-  return fault;
+  return fault(what);
 }
 
 Ball findBall(const Image& image) {
@@ -92,17 +147,21 @@ bool ballClearOfEdges(const Ball& ball, const Image& image) {
          ball.bottom < image.height - 3;
 }
 
-std::string ballSizeFault(const Ball& ball, int width, int height) {
+Verdict checkBallClear(const Image& picture) {
+  return fault(ballClearOfEdges(findBall(picture), picture) ? "" : "no ball clear of the edges");
+}
+
+Verdict checkBallSize(const Ball& ball, int width, int height) {
   const expected::BallSize size = expected::ballSize(width, height);
   if (std::abs(ball.width() - size.width) <= 2.0 && std::abs(ball.height() - size.height) <= 2.0 &&
       std::abs(ball.area - size.area) <= 60.0) {
-    return "";
+    return {};
   }
   std::ostringstream fault;
   fault << std::fixed << std::setprecision(0) << "the ball is " << ball.width() << " x "
         << ball.height() << " pixels of " << ball.area << ", not about " << size.width << " x "
         << size.height << " of " << size.area;
-  return fault.str();
+  return {fault.str()};
 }
 
 Point curveInWindow(double s, int width, int height) {
@@ -154,13 +213,13 @@ bool colourNear(const Image& image, Point where, int radius, std::uint32_t colou
   return false;
 }
 
-bool traceRunsBehindBall(const Image& picture) {
+Verdict checkTrace(const Image& picture) {
   const int width = picture.width;
   const int height = picture.height;
   const Ball ball = findBall(picture);
   const std::vector<double> candidates = parametersNear(ball.centre, width, height, 1.0);
   // The trace runs 1.58 back along the curve; the ball hides its newest end.
-  return std::any_of(candidates.begin(), candidates.end(), [&](double s) {
+  const bool runsBehind = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
     for (int tenths = 3; tenths <= 15; ++tenths) {
       const Point point = curveInWindow(s - tenths / 10.0, width, height);
       const bool byTheEdge =
@@ -172,9 +231,16 @@ bool traceRunsBehindBall(const Image& picture) {
     }
     return true;
   });
+  if (runsBehind) {
+    return {};
+  }
+  std::ostringstream what;
+  what << std::fixed << std::setprecision(1) << "no trace running back behind the ball at ("
+       << ball.centre.x << ", " << ball.centre.y << ")";
+  return {what.str()};
 }
 
-std::string frameFault(const Image& picture, int frame) {
+Verdict checkFrame(const Image& picture, int frame) {
   double phase = 0.0;
   for (int i = 1; i < frame; ++i) {
     phase += expected::phaseStep;
@@ -192,8 +258,8 @@ std::string frameFault(const Image& picture, int frame) {
     return text.str();
   };
   if (ball.area == 0 || distance(ball.centre, newest) > 1.5) {
-    return "ball at " + (ball.area == 0 ? std::string("nowhere") : at(ball.centre)) + ", not at " +
-           at(newest) + " where frame " + std::to_string(frame) + " puts it";
+    return {"ball at " + (ball.area == 0 ? std::string("nowhere") : at(ball.centre)) + ", not at " +
+            at(newest) + " where frame " + std::to_string(frame) + " puts it"};
   }
   // The newest few samples lie under the ball.
   int missing = 0;
@@ -204,18 +270,25 @@ std::string frameFault(const Image& picture, int frame) {
       first = missing++ == 0 ? point : first;
     }
   }
-  return missing == 0
-             ? std::string()
-             : "no trace near " + std::to_string(missing) + " samples, the first at " + at(first);
+  return fault(missing == 0 ? std::string()
+                            : "no trace near " + std::to_string(missing) +
+                                  " samples, the first at " + at(first));
 }
 
-bool ballSteppedOnce(const Image& before, const Image& after) {
+Verdict checkStep(const Image& before, const Image& after) {
   const Point from = findBall(before).centre;
   const Point to = findBall(after).centre;
   const std::vector<double> candidates = parametersNear(from, before.width, before.height, 1.0);
-  return std::any_of(candidates.begin(), candidates.end(), [&](double s) {
+  const bool steppedOnce = std::any_of(candidates.begin(), candidates.end(), [&](double s) {
     return distance(curveInWindow(s + expected::phaseStep, before.width, before.height), to) <= 1.0;
   });
+  if (steppedOnce) {
+    return {};
+  }
+  std::ostringstream what;
+  what << std::fixed << std::setprecision(1) << "the ball did not move one step on: from ("
+       << from.x << ", " << from.y << ") to (" << to.x << ", " << to.y << ")";
+  return {what.str()};
 }
 
 bool frameShown(Display* display, Window window, Millis timeout) {

@@ -32,31 +32,54 @@ struct Ball {
 };
 
 int countColour(const Image& image, std::uint32_t colour);
-// The pixels of no colour of the figure: none, where the picture is right.
-int countOtherColours(const Image& image);
-// What is wrong with the red border along the window's four edges, or empty
-// if each edge is red but where the trace touches it.
-std::string borderFault(const Image& image);
 // The yellow pixels of the picture; area 0 if there are none.
 Ball findBall(const Image& image);
 // Whether the ball lies wholly inside the window, clear of its edges.
 bool ballClearOfEdges(const Ball& ball, const Image& image);
-// What is wrong with the size of the ball, measured in a picture of this
-// size, or empty: its width and height within 2 pixels of what the view box
-// makes of its radius, its area within 60 pixels.
-std::string ballSizeFault(const Ball& ball, int width, int height);
 
-// Whether the ball sits on the curve with the black trace running back along
-// the curve behind it.
-bool traceRunsBehindBall(const Image& picture);
-// What is wrong with the figure as frame `frame` (1 for the first) draws it,
-// or empty: the ball on the frame's newest sample, and the trace through
-// its older ones wherever the ball does not cover them. The phase is
-// reached by adding the step once a frame, as the program does.
-std::string frameFault(const Image& picture, int frame);
-// Whether the ball in `after` is one animation step on along the curve from
-// where it is in `before`.
-bool ballSteppedOnce(const Image& before, const Image& after);
+// How far a picture may stray from the figure's exact colours and still
+// pass a check: not at all, unless told. A picture scaled and smoothed, as
+// a phone shows the page, blends the colours wherever two meet.
+struct Allowance {
+  // How far each channel of a pixel may lie from one of the figure's
+  // colours for the pixel to count as that colour.
+  int colourError = 0;
+  // The share of the pixels, of the picture or of one of its edges, that
+  // may be of none of the colours the check looks for.
+  double strayShare = 0.0;
+};
+
+// What a check of a picture found: the fault, in words, or nothing where
+// the picture is right. Every check of a picture gives one.
+struct Verdict {
+  std::string fault;
+  bool holds() const { return fault.empty(); }
+};
+// For GoogleTest, EXPECT_TRUE(held(checkBorder(picture))): a failure says
+// the fault.
+testing::AssertionResult held(const Verdict& verdict);
+
+// Only the figure's four colours, each of them shown, and mostly white.
+Verdict checkColours(const Image& picture, const Allowance& allowance = {});
+// The red border along the window's four edges, broken only where the
+// trace touches it.
+Verdict checkBorder(const Image& picture, const Allowance& allowance = {});
+// The ball there, wholly clear of the edges, where it can be measured.
+Verdict checkBallClear(const Image& picture);
+// The ball, measured in a picture of this size, as wide and as high as the
+// view box makes its radius, within 2 pixels, and as large within 60.
+Verdict checkBallSize(const Ball& ball, int width, int height);
+// The ball on the curve, with the black trace running back along the curve
+// behind it.
+Verdict checkTrace(const Image& picture);
+// The figure as frame `frame` (1 for the first) draws it: the ball on the
+// frame's newest sample, and the trace through its older ones wherever the
+// ball does not cover them. The phase is reached by adding the step once a
+// frame, as the program does.
+Verdict checkFrame(const Image& picture, int frame);
+// The ball in `after` one animation step on along the curve from where it
+// is in `before`.
+Verdict checkStep(const Image& before, const Image& after);
 
 // Waits until the window shows a frame, its ball drawn; false if it does not
 // within the timeout.

@@ -20,8 +20,7 @@ void walkThrough(const WalkThrough& walk, Program& program) {
   sleepFor(Millis(300));
   EXPECT_PRED_FORMAT2(sameImage, capture(display, window), picture)
       << "the picture changed while paused";
-  EXPECT_EQ(countOtherColours(picture), 0);
-  EXPECT_GT(countColour(picture, white), picture.width * picture.height * 9 / 10);
+  EXPECT_TRUE(held(checkColours(picture)));
 
   // One step from a picture whose ball is clear of the edges to one whose
   // ball is clear too: a ball cut by an edge has its centre elsewhere.
@@ -35,13 +34,9 @@ void walkThrough(const WalkThrough& walk, Program& program) {
     }
     picture = stepped;
   }
-  EXPECT_EQ(borderFault(picture), "");
-  const Ball ball = findBall(picture);
-  EXPECT_TRUE(traceRunsBehindBall(picture)) << "ball at " << ball.centre.x << ", " << ball.centre.y;
-  const Point before = ball.centre;
-  const Point after = findBall(stepped).centre;
-  EXPECT_TRUE(ballSteppedOnce(picture, stepped))
-      << "ball moved from " << before.x << ", " << before.y << " to " << after.x << ", " << after.y;
+  EXPECT_TRUE(held(checkBorder(picture)));
+  EXPECT_TRUE(held(checkTrace(picture)));
+  EXPECT_TRUE(held(checkStep(picture, stepped)));
   sleepFor(Millis(300));
   EXPECT_PRED_FORMAT2(sameImage, capture(display, window), stepped)
       << "a step drew more than one frame";
@@ -68,7 +63,7 @@ Image expectStretchedWhenResized(Display* display, Window window,
     return shot.width == width && shot.height == height;
   })) << "not resized";
   Image picture = stepUntilBallClearOfEdges(display, window, settled(), step);
-  EXPECT_EQ(borderFault(picture), "");
-  EXPECT_EQ(ballSizeFault(findBall(picture), width, height), "");
+  EXPECT_TRUE(held(checkBorder(picture)));
+  EXPECT_TRUE(held(checkBallSize(findBall(picture), width, height)));
   return picture;
 }

@@ -2,12 +2,17 @@
 // for pictures taken elsewhere (the browser tests' screenshots), so that
 // every picture is judged by one implementation.
 //
-//   picture_check PICTURE.ppm [CHECK...]
+//   picture_check [--allow ERROR,SHARE] PICTURE.ppm [CHECK...]
 //
 // PICTURE is a binary PPM (P6, 8 bits a channel) of the program's client
-// area. Each CHECK is one of:
+// area. --allow lets the colours and border checks take a picture that
+// strays from the figure's exact colours, as one scaled and smoothed does:
+// a pixel counts as a colour if each channel lies within ERROR of it, and
+// SHARE of the pixels (of the picture, or of an edge) may be of none. Each
+// CHECK is one of:
 //
-//   colours       only the figure's four colours, and at least 90 % white
+//   colours       only the figure's four colours, each of them shown, and at
+//                 least 90 % white
 //   border        the red border along all four edges, broken only where the
 //                 trace touches it
 //   ball          the ball is there and wholly clear of the edges, where it
@@ -37,36 +42,39 @@
 namespace {
 
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "picture_check: %s\n"
-               "usage: picture_check PICTURE.ppm [colours|border|ball|ball-size|trace|frame=N|"
-               "stepped=OTHER.ppm|same=OTHER.ppm]...\n",
-               why);
+  std::fprintf(
+      stderr,
+      "picture_check: %s\n"
+      "usage: picture_check [--allow ERROR,SHARE] PICTURE.ppm "
+      "[colours|border|ball|ball-size|trace|frame=N|stepped=OTHER.ppm|same=OTHER.ppm]...\n",
+      why);
   return 2;
-}
-
-// What is wrong with the picture's colours, or empty.
-std::string coloursFault(const Image& picture) {
-  const int others = countOtherColours(picture);
-  const int whites = countColour(picture, white);
-  if (others == 0 && whites > picture.width * picture.height * 9 / 10) {
-    return {};
-  }
-  return std::to_string(others) + " pixels of other colours, " + std::to_string(whites) + " of " +
-         std::to_string(picture.width * picture.height) + " white";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  Allowance allowance;
+  if (arguments.size() >= 2 && arguments[0] == "--allow") {
+    char rest = 0;
+    if (std::sscanf(arguments[1].c_str(), "%d,%lf%c", &allowance.colourError, &allowance.strayShare,
+                    &rest) != 2 ||
+        allowance.colourError < 0 || allowance.colourError > 255 || allowance.strayShare < 0.0 ||
+        allowance.strayShare > 1.0) {
+      return usage(("--allow takes ERROR,SHARE (0 to 255, 0 to 1), not " + arguments[1]).c_str());
+    }
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+  }
+  if (arguments.empty()) {
     return usage("no picture named");
   }
-  const Image picture = readPpm(argv[1]);
+  const std::string picturePath = arguments.front();
+  const Image picture = readPpm(picturePath);
   if (picture.pixels.empty()) {
-    return usage((std::string("cannot read ") + argv[1]).c_str());
+    return usage(("cannot read " + picturePath).c_str());
   }
-  std::vector<std::string> checks(argv + 2, argv + argc);
+  std::vector<std::string> checks(arguments.begin() + 1, arguments.end());
   if (checks.empty()) {
     checks = {"colours", "border", "ball", "trace"};
   }
@@ -75,35 +83,37 @@ int main(int argc, char** argv) {
     const size_t equals = check.find('=');
     const std::string name = check.substr(0, equals);
     const std::string argument = equals == std::string::npos ? "" : check.substr(equals + 1);
-    std::string fault;
+    Verdict verdict;
     if (name == "colours") {
-      fault = coloursFault(picture);
+      verdict = checkColours(picture, allowance);
     } else if (name == "border") {
-      fault = borderFault(picture);
+      verdict = checkBorder(picture, allowance);
     } else if (name == "ball") {
-      fault = ballClearOfEdges(findBall(picture), picture) ? "" : "no ball clear of the edges";
+      verdict = checkBallClear(picture);
     } else if (name == "ball-size") {
-      fault = ballSizeFault(findBall(picture), picture.width, picture.height);
+      verdict = checkBallSize(findBall(picture), picture.width, picture.height);
     } else if (name == "trace") {
-      fault = traceRunsBehindBall(picture) ? "" : "no trace running back behind the ball";
+      verdict = checkTrace(picture);
     } else if (name == "frame" && !argument.empty()) {
-      fault = frameFault(picture, std::atoi(argument.c_str()));
+      verdict = checkFrame(picture, std::atoi(argument.c_str()));
     } else if ((name == "stepped" || name == "same") && !argument.empty()) {
       const Image other = readPpm(argument);
       if (other.pixels.empty()) {
         return usage(("cannot read " + argument).c_str());
       }
       if (name == "stepped") {
-        fault = ballSteppedOnce(picture, other) ? "" : "the ball did not move one step on";
+        verdict = checkStep(picture, other);
       } else {
-        const testing::AssertionResult same = sameImage(argument.c_str(), argv[1], other, picture);
-        fault = same ? "" : same.message();
+        const testing::AssertionResult same =
+            sameImage(argument.c_str(), picturePath.c_str(), other, picture);
+        verdict.fault = same ? "" : same.message();
       }
     } else {
       return usage(("no check " + check).c_str());
     }
-    std::printf("%s %s%s\n", name.c_str(), fault.empty() ? "ok" : "fault: ", fault.c_str());
-    held = held && fault.empty();
+    std::printf("%s %s%s\n", name.c_str(),
+                verdict.holds() ? "ok" : "fault: ", verdict.fault.c_str());
+    held = held && verdict.holds();
   }
   const Ball ball = findBall(picture);
   if (ball.area > 0) {
