@@ -18,12 +18,10 @@ const double pi = std::acos(-1.0);
 
 // Whether each channel of the pixel lies within `error` of the colour's.
 bool near(std::uint32_t pixel, std::uint32_t colour, int error) {
-  for (int shift : {16, 8, 0}) {
-    if (std::abs(int((pixel >> shift) & 0xff) - int((colour >> shift) & 0xff)) > error) {
-      return false;
-    }
-  }
-  return true;
+  const auto within = [&](int shift) {
+    return std::abs(int((pixel >> shift) & 0xff) - int((colour >> shift) & 0xff)) <= error;
+  };
+  return within(16) && within(8) && within(0);
 }
 
 bool nearAny(std::uint32_t pixel, std::initializer_list<std::uint32_t> colours, int error) {
