@@ -285,10 +285,8 @@ export function desktopPicture(frames, folder) {
 // Judges a picture by picture_check's checks (colours, border, ball, trace,
 // frame=N, and same=NAME or stepped=NAME with NAME a picture of `others`):
 // what is wrong, '' if every check held, and the ball, if there is one.
-// `allow`, "ERROR,SHARE", is picture_check's --allow, for a picture that
-// strays from the figure's exact colours.
 let checked = 0;
-export function checkPicture(picture, checks, { folder, others = {}, allow }) {
+export function checkPicture(picture, checks, { folder, others = {} }) {
   const files = [];
   const save = (image) => {
     const file = path.join(folder, `picture-${++checked}.ppm`);
@@ -297,7 +295,7 @@ export function checkPicture(picture, checks, { folder, others = {}, allow }) {
     return file;
   };
   try {
-    const args = [...(allow ? ['--allow', allow] : []), save(picture), ...checks.map((check) => {
+    const args = [save(picture), ...checks.map((check) => {
       const [name, other] = check.split('=');
       return other in others ? `${name}=${save(others[other])}` : check;
     })];
