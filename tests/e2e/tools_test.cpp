@@ -139,17 +139,15 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
     const ToolRun exact = runTool({PICTURE_CHECK, scaledPath, "colours", "border"});
     EXPECT_EQ(exact.status, 1) << factor << ": " << exact.output;
     EXPECT_NE(exact.output.find("pixels of other colours"), std::string::npos) << exact.output;
-    const ToolRun allowed =
-        runTool({PICTURE_CHECK, "--allow", "127,0.01", scaledPath, "colours", "border"});
+    const ToolRun allowed = runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
     EXPECT_EQ(allowed.status, 0) << factor << ": " << allowed.output;
     saveAsPpm(scaledSmoothly(damaged, factor), scaledPath);
     const ToolRun damagedAllowed =
-        runTool({PICTURE_CHECK, "--allow", "127,0.01", scaledPath, "colours", "border"});
+        runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
     EXPECT_EQ(damagedAllowed.status, 1) << factor << ": " << damagedAllowed.output;
     EXPECT_NE(damagedAllowed.output.find("border fault: top edge"), std::string::npos)
         << damagedAllowed.output;
   }
-  EXPECT_EQ(runTool({PICTURE_CHECK, "--allow", "300,0.5", pausedPath}).status, 2);
 
   // The stepped picture is of its frame, and of no other.
   const ToolRun ofItsFrame =
@@ -165,6 +163,59 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   EXPECT_EQ(backwards.status, 1) << backwards.output;
   EXPECT_EQ(runTool({PICTURE_CHECK, folder + "/none.ppm"}).status, 2);
   std::filesystem::remove_all(folder);
+}
+
+// Every frame of one period of the figure, as the program draws it and as
+// a phone shows it: the ball and the trace lie over the edges in many of
+// them, which the border takes; scaled up or down and smoothed, each holds
+// with the allowance for it. The phones' browser tests pause on whatever
+// frame the page has reached.
+TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
+  XServer server;
+  Program program(programCommand(), environmentFor(server));
+  const Window window = findWindow(server.display(), expected::title, windowTimeout);
+  ASSERT_NE(window, 0u) << program.errorOutput();
+  pointInto(server.display(), window);
+  ASSERT_TRUE(frameShown(server.display(), window));
+  tapKey(server.display(), pauseKey);
+  const double period = 2 * std::acos(-1.0) / std::gcd(expected::frequencyX, expected::frequencyY);
+  const int frames = int(std::ceil(period / expected::phaseStep));
+  std::vector<std::string> faults;
+  int overEdges = 0;
+  Image picture = stillPicture(server.display(), window);
+  for (int frame = 0; frame < frames && faults.size() < 10; ++frame) {
+    if (frame > 0) {
+      tapKey(server.display(), stepKey);
+      picture = steppedPicture(server.display(), window, picture);
+    }
+    const auto judge = [&](const char* how, const Verdict& verdict) {
+      if (!verdict.holds()) {
+        faults.push_back("step " + std::to_string(frame) + ", " + how + ": " + verdict.fault);
+      }
+    };
+    judge("colours", checkColours(picture));
+    judge("border", checkBorder(picture));
+    // The edges are where a scaled picture can fail; a frame whose ball is
+    // clear of them adds nothing the others do not, but every tenth is
+    // scaled all the same.
+    const bool overAnEdge = !ballClearOfEdges(findBall(picture), picture);
+    overEdges += overAnEdge ? 1 : 0;
+    if (!overAnEdge && frame % 10 != 0) {
+      continue;
+    }
+    for (const double factor : {1.6, 0.9}) {
+      const Image scaled = scaledSmoothly(picture, factor);
+      judge(factor > 1 ? "scaled up, colours" : "scaled down, colours",
+            checkColours(scaled, smoothlyScaled));
+      judge(factor > 1 ? "scaled up, border" : "scaled down, border",
+            checkBorder(scaled, smoothlyScaled));
+    }
+  }
+  tapKey(server.display(), quitKey);
+  EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  // The period puts the ball over an edge in about two frames of five.
+  EXPECT_GT(overEdges, frames / 4) << "of " << frames << " frames";
 }
 
 TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {

@@ -70,8 +70,7 @@ void Compositor::pointInto(Window window) const {
   const WindowGeometry where = geometryOf(clientDisplay(), window);
   const WindowGeometry output = geometryOf(server().display(), outputWindow_);
   movePointer(server().display(), output.x + output.width + 10, output.y + output.height + 10);
-  movePointer(inputDisplay(), output.x + where.x + where.width / 2,
-              output.y + where.y + where.height / 2);
+  movePointer(inputDisplay(), output.x + where.middleX(), output.y + where.middleY());
 }
 
 std::vector<std::pair<int, pid_t>> Compositor::displaysHeld() const {

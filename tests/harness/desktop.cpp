@@ -296,7 +296,7 @@ Window Desktop::frameOf(Window window) const {
 
 void Desktop::pointInto(Window window) const {
   const WindowGeometry where = geometryOf(client_, window);
-  movePointer(inputDisplay(), where.x + where.width / 2, where.y + where.height / 2);
+  movePointer(inputDisplay(), where.middleX(), where.middleY());
 }
 
 bool Desktop::focus(Window window) const {

@@ -43,14 +43,6 @@ testing::AssertionResult held(const Verdict& verdict) {
                          : testing::AssertionFailure() << verdict.fault;
 }
 
-int countColour(const Image& image, std::uint32_t colour) {
-  int count = 0;
-  for (std::uint32_t pixel : image.pixels) {
-    count += pixel == colour ? 1 : 0;
-  }
-  return count;
-}
-
 Verdict checkColours(const Image& picture, const Allowance& allowance) {
   const int error = allowance.colourError;
   const int total = picture.width * picture.height;
@@ -101,14 +93,17 @@ Verdict checkBorder(const Image& picture, const Allowance& allowance) {
     for (int i = 0; i < edge.length; ++i) {
       const std::uint32_t pixel = picture.at(edge.x + i * edge.dx, edge.y + i * edge.dy);
       redPixels += near(pixel, red, allowance.colourError) ? 1 : 0;
-      // The curve touches the edges, so the trace covers short stretches.
-      otherPixels += nearAny(pixel, {red, black}, allowance.colourError) ? 0 : 1;
+      // The curve touches the edges, so the trace and the ball on its newest
+      // point cover short stretches.
+      otherPixels += nearAny(pixel, {red, black, yellow}, allowance.colourError) ? 0 : 1;
     }
+    // Where the curve meets the top or the bottom edge it runs along it, so
+    // there the trace and the ball hide as much as a fifth of the edge.
     if (double(otherPixels) > allowance.strayShare * edge.length ||
-        redPixels <= edge.length * 8 / 10) {
+        redPixels <= edge.length * 2 / 3) {
       what += std::string(what.empty() ? "" : "; ") + edge.name +
               " edge: " + std::to_string(redPixels) + " of " + std::to_string(edge.length) +
-              " red, " + std::to_string(otherPixels) + " neither red nor black";
+              " red, " + std::to_string(otherPixels) + " of other colours";
     }
   }
   return fault(what);

@@ -31,7 +31,6 @@ struct Ball {
   int height() const { return bottom - top + 1; }
 };
 
-int countColour(const Image& image, std::uint32_t colour);
 // The yellow pixels of the picture; area 0 if there are none.
 Ball findBall(const Image& image);
 // Whether the ball lies wholly inside the window, clear of its edges.
@@ -48,6 +47,11 @@ struct Allowance {
   // may be of none of the colours the check looks for.
   double strayShare = 0.0;
 };
+// For a picture scaled and smoothed: a blend of two of the figure's colours
+// lies within half a channel's range of the nearer on every channel, so it
+// counts as that one; only where three meet, along the ball's rim and the
+// trace's ends, may pixels be none, and those are few.
+inline constexpr Allowance smoothlyScaled{127, 0.01};
 
 // What a check of a picture found: the fault, in words, or nothing where
 // the picture is right. Every check of a picture gives one.
@@ -62,7 +66,7 @@ testing::AssertionResult held(const Verdict& verdict);
 // Only the figure's four colours, each of them shown, and mostly white.
 Verdict checkColours(const Image& picture, const Allowance& allowance = {});
 // The red border along the window's four edges, broken only where the
-// trace touches it.
+// trace or the ball lies over it.
 Verdict checkBorder(const Image& picture, const Allowance& allowance = {});
 // The ball there, wholly clear of the edges, where it can be measured.
 Verdict checkBallClear(const Image& picture);

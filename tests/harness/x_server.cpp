@@ -132,7 +132,7 @@ void movePointer(Display* display, int x, int y) {
 
 void pointInto(Display* display, Window window) {
   const WindowGeometry geometry = geometryOf(display, window);
-  movePointer(display, geometry.x + geometry.width / 2, geometry.y + geometry.height / 2);
+  movePointer(display, geometry.middleX(), geometry.middleY());
 }
 
 void tapKey(Display* display, unsigned long keysym) {

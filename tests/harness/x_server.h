@@ -16,6 +16,9 @@ struct WindowGeometry {
   int y = 0;
   int width = 0;
   int height = 0;
+  // Where the pointer goes to be inside the window.
+  int middleX() const { return x + width / 2; }
+  int middleY() const { return y + height / 2; }
 };
 
 // The window tree: a window's children, bottom to top, and its parent (0 for

@@ -2,19 +2,19 @@
 // for pictures taken elsewhere (the browser tests' screenshots), so that
 // every picture is judged by one implementation.
 //
-//   picture_check [--allow ERROR,SHARE] PICTURE.ppm [CHECK...]
+//   picture_check [--scaled] PICTURE.ppm [CHECK...]
 //
 // PICTURE is a binary PPM (P6, 8 bits a channel) of the program's client
-// area. --allow lets the colours and border checks take a picture that
-// strays from the figure's exact colours, as one scaled and smoothed does:
-// a pixel counts as a colour if each channel lies within ERROR of it, and
-// SHARE of the pixels (of the picture, or of an edge) may be of none. Each
-// CHECK is one of:
+// area. --scaled lets the colours and border checks take a picture scaled
+// and smoothed, as a phone shows the page, whose colours blend where two
+// meet: a pixel counts as the colour each of its channels lies within half
+// their range of, and 1 % of the pixels (of the picture, or of an edge) may
+// be of none. Each CHECK is one of:
 //
 //   colours       only the figure's four colours, each of them shown, and at
 //                 least 90 % white
 //   border        the red border along all four edges, broken only where the
-//                 trace touches it
+//                 trace or the ball lies over it
 //   ball          the ball is there and wholly clear of the edges, where it
 //                 can be measured
 //   ball-size     the ball as wide, as high and as large as the view box
@@ -45,7 +45,7 @@ int usage(const char* why) {
   std::fprintf(
       stderr,
       "picture_check: %s\n"
-      "usage: picture_check [--allow ERROR,SHARE] PICTURE.ppm "
+      "usage: picture_check [--scaled] PICTURE.ppm "
       "[colours|border|ball|ball-size|trace|frame=N|stepped=OTHER.ppm|same=OTHER.ppm]...\n",
       why);
   return 2;
@@ -56,15 +56,9 @@ int usage(const char* why) {
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   Allowance allowance;
-  if (arguments.size() >= 2 && arguments[0] == "--allow") {
-    char rest = 0;
-    if (std::sscanf(arguments[1].c_str(), "%d,%lf%c", &allowance.colourError, &allowance.strayShare,
-                    &rest) != 2 ||
-        allowance.colourError < 0 || allowance.colourError > 255 || allowance.strayShare < 0.0 ||
-        allowance.strayShare > 1.0) {
-      return usage(("--allow takes ERROR,SHARE (0 to 255, 0 to 1), not " + arguments[1]).c_str());
-    }
-    arguments.erase(arguments.begin(), arguments.begin() + 2);
+  if (!arguments.empty() && arguments[0] == "--scaled") {
+    allowance = smoothlyScaled;
+    arguments.erase(arguments.begin());
   }
   if (arguments.empty()) {
     return usage("no picture named");

@@ -287,27 +287,10 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   let errors;
   const browser = browserForSuite(chromium, () => ({ page, errors }));
 
-  // The picture scaled and smoothed, as it is on a phone, where the picture
-  // checks' exact colours do not hold: the edges that are not mostly red,
-  // and how many pixels are near a colour.
-  const colours = { red: expected.borderColour, black: expected.traceColour,
-                    yellow: expected.ballColour };
-  const at = (picture, x, y) => picture.pixels[y * picture.width + x];
-  const near = (pixel, colour) => [16, 8, 0].every((shift) =>
-    Math.abs(((pixel >> shift) & 0xff) - ((colour >> shift) & 0xff)) < 90);
-  const reddish = (pixel) => (pixel >> 16) >= 0xc0 && ((pixel >> 8) & 0xff) <= (pixel >> 16) - 0x40 &&
-    (pixel & 0xff) <= (pixel >> 16) - 0x40;
-  function edgeFault(picture) {
-    const { width: w, height: h } = picture;
-    const edges = [['top', 0, 0, 1, 0, w], ['bottom', 0, h - 1, 1, 0, w],
-                   ['left', 0, 0, 0, 1, h], ['right', w - 1, 0, 0, 1, h]];
-    return edges.filter(([, x, y, dx, dy, length]) => {
-      let red = 0;
-      for (let i = 0; i < length; i++) red += reddish(at(picture, x + i * dx, y + i * dy));
-      return red < length * 0.8;
-    }).map(([name]) => name).join(', ');
-  }
-  const countNear = (picture, colour) => picture.pixels.filter((p) => near(p, colour)).length;
+  // The picture scaled and smoothed, as it is on a phone, judged with the
+  // colours allowed to blend where two meet.
+  const scaledFaults = (picture) =>
+    checkPicture(picture, ['colours', 'border'], { folder: folder.folder, scaled: true }).faults;
 
   // The two phones as puppeteer describes them, and the narrowest screen.
   const narrowest = { userAgent: KnownDevices['iPhone 13'].userAgent,
@@ -333,14 +316,12 @@ describe('Chromium on SwiftShader, as other users have it', () => {
       await page.tap('#pause');
       assert.equal(await statusSays(page, 'Paused.'), 'Paused.');
       const frames = await settledFrames(page);
-      const picture = await screenshot(page);
-      assert.equal(edgeFault(picture), '', 'edges without the red border');
-      assert.ok(countNear(picture, colours.black) > 300, 'no trace to be seen');
-      assert.ok(countNear(picture, colours.yellow) > 300, 'no ball to be seen');
+      assert.equal(scaledFaults(await screenshot(page)), '', `frame ${frames}`);
 
       await page.tap('#step');
       assert.equal(await statusSays(page, 'One step.'), 'One step.');
       assert.equal(await settledFrames(page), frames + 1, 'a tap on Step drew other than one frame');
+      assert.equal(scaledFaults(await screenshot(page)), '', `frame ${frames + 1}`);
       await page.tap('#pause');
       assert.equal(await statusSays(page, 'Running.'), 'Running.');
       await sleep(300);

@@ -285,8 +285,10 @@ export function desktopPicture(frames, folder) {
 // Judges a picture by picture_check's checks (colours, border, ball, trace,
 // frame=N, and same=NAME or stepped=NAME with NAME a picture of `others`):
 // what is wrong, '' if every check held, and the ball, if there is one.
+// `scaled` judges a picture scaled and smoothed, as a phone shows the page
+// (picture_check --scaled).
 let checked = 0;
-export function checkPicture(picture, checks, { folder, others = {} }) {
+export function checkPicture(picture, checks, { folder, others = {}, scaled = false }) {
   const files = [];
   const save = (image) => {
     const file = path.join(folder, `picture-${++checked}.ppm`);
@@ -295,7 +297,7 @@ export function checkPicture(picture, checks, { folder, others = {} }) {
     return file;
   };
   try {
-    const args = [save(picture), ...checks.map((check) => {
+    const args = [...(scaled ? ['--scaled'] : []), save(picture), ...checks.map((check) => {
       const [name, other] = check.split('=');
       return other in others ? `${name}=${save(others[other])}` : check;
     })];
