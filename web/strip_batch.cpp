@@ -10,6 +10,8 @@
 // The names the linker's --wrap gives the wrapped functions and the wrappers.
 // NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" {
+void __real_glBegin(GLenum mode);
+void __real_glEnd();
 void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
 void __real_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
 void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
@@ -37,21 +39,17 @@ std::array<GLfloat, 3> normal{0.0f, 0.0f, 1.0f};
 std::array<BatchVertex, 2> previous;
 int stripVertices = 0;
 
-// The batch goes to OpenGL as arrays, in one call, rather than a call a
-// vertex: the emulation copies the arrays as they are, where each vertex's
-// calls would be two calls out of the program into it.
 void drawTriangles() {
   if (triangleVertices == 0) {
     return;
   }
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  constexpr auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
-  glVertexPointer(3, GL_FLOAT, stride, triangles[0].position.data());
-  glNormalPointer(GL_FLOAT, stride, triangles[0].normal.data());
-  glDrawArrays(GL_TRIANGLES, 0, triangleVertices);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  __real_glBegin(GL_TRIANGLES);
+  for (int i = 0; i < triangleVertices; ++i) {
+    const BatchVertex& vertex = triangles[static_cast<std::size_t>(i)];
+    __real_glNormal3f(vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+    __real_glVertex3f(vertex.position[0], vertex.position[1], vertex.position[2]);
+  }
+  __real_glEnd();
   triangleVertices = 0;
 }
 

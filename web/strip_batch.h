@@ -4,8 +4,8 @@
 #pragma once
 
 // Between these two, the triangle strips drawn are gathered, with each
-// vertex's normal, and drawn at the end as one draw of GL_TRIANGLES from
-// arrays of the same triangles, each with the winding it has in its strip. Only strips
+// vertex's normal, and drawn at the end as one glBegin(GL_TRIANGLES) of the
+// same triangles, each with the winding it has in its strip. Only strips
 // are gathered: nothing else may be drawn, nor any state changed, between
 // the two.
 void beginStripBatch();
