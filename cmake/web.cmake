@@ -23,14 +23,9 @@ target_link_options(quorvane_page_toolkit INTERFACE
     -sENVIRONMENT=worker
     # The toolkit sleeps through the pause between animated frames, inside
     # the idle handler's call: the program's stack is put aside for the sleep
-    # and taken up again after it (web/toolkit.js). Only the functions on the
-    # stack at that sleep are made able to set it aside (the idle handler's
-    # way in, the idle handler, the display handler, which swaps): Asyncify
-    # would otherwise make every function that may reach the swap, through
-    # any call by pointer, so, and slow each of them down.
+    # and taken up again after it (web/toolkit.js).
     -sASYNCIFY=1
     -sASYNCIFY_IMPORTS=glutSwapBuffers
-    "-sASYNCIFY_ONLY=[quorvaneRunIdle,onIdle(),displayFrame()]"
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/toolkit.js"
     -Wl,--wrap=glBegin,--wrap=glEnd,--wrap=glLineWidth,--wrap=glVertex3f,--wrap=glNormal3f)
 set(QUORVANE_PAGE_TOOLKIT_EXPORTS
