@@ -37,14 +37,12 @@
     say(words);
   }
 
-  // The frames are opaque (the program's window has no alpha), and the page
-  // is told so, so that it need not blend them with what lies beneath.
-  var screen = window.OffscreenCanvas && canvas.getContext('bitmaprenderer', { alpha: false });
-  if (!window.Worker || !window.OffscreenCanvas || !screen) {
+  if (!window.Worker || !window.OffscreenCanvas || !canvas.getContext('bitmaprenderer')) {
     stop('This browser cannot show the figure: it lacks a way to draw outside the page ' +
          '(OffscreenCanvas). A recent Firefox, Chromium or Safari can.');
     return;
   }
+  var screen = canvas.getContext('bitmaprenderer');
   statusLine.textContent = 'Loading the figure…';
   worker = new Worker('index.js');
   worker.postMessage({ type: 'start', paused: reducedMotion });
