@@ -154,20 +154,30 @@ mergeInto(LibraryManager.library, {
     },
 
     // Where the program's clock reads 0, by performance.now(): the moment
-    // its reading changes, less the reading. It waits for that, at most a
-    // millisecond, once.
+    // its reading changes, less the reading, taken where performance.now()
+    // reads the same just before and just after the program's reading, so
+    // that it is the value the program read. A reading before it alone is a
+    // whole step early when the step falls between the two: on a 1 ms clock,
+    // every frame's moment a millisecond early, which the program's spin
+    // then waits out. It waits for that, a millisecond or two, once.
     findClockOrigin: function() {
       var first = _quorvaneElapsedMillis();
       var last = performance.now();
+      // The smallest step between two readings of performance.now() in a row.
+      var read = function() {
+        var now = performance.now();
+        if (now > last) QuorvaneToolkit.clockStep = Math.min(QuorvaneToolkit.clockStep, now - last);
+        last = now;
+        return now;
+      };
       for (;;) {
-        var before = performance.now();
-        if (before > last) QuorvaneToolkit.clockStep = Math.min(QuorvaneToolkit.clockStep, before - last);
-        last = before;
+        var before = read();
         var reading = _quorvaneElapsedMillis();
-        if (reading !== first) {
+        if (read() === before && reading !== first) {
           QuorvaneToolkit.clockOrigin = before - reading;
           return;
         }
+        first = reading;
       }
     },
 
