@@ -159,10 +159,13 @@ mergeInto(LibraryManager.library, {
     // that it is the value the program read. A reading before it alone is a
     // whole step early when the step falls between the two: on a 1 ms clock,
     // every frame's moment a millisecond early, which the program's spin
-    // then waits out. It waits for that, a millisecond or two, once.
+    // then waits out. It waits for that, a millisecond or two, once; on a
+    // clock so fine that it never reads the same twice around the program's,
+    // it takes the reading before after 10 ms.
     findClockOrigin: function() {
       var first = _quorvaneElapsedMillis();
       var last = performance.now();
+      var giveUpAt = last + 10;
       // The smallest step between two readings of performance.now() in a row.
       var read = function() {
         var now = performance.now();
@@ -173,7 +176,7 @@ mergeInto(LibraryManager.library, {
       for (;;) {
         var before = read();
         var reading = _quorvaneElapsedMillis();
-        if (read() === before && reading !== first) {
+        if (reading !== first && (read() === before || before > giveUpAt)) {
           QuorvaneToolkit.clockOrigin = before - reading;
           return;
         }
