@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <numeric>
 #include <sstream>
 
 #include "harness/expected.h"
@@ -178,8 +177,7 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
   pointInto(server.display(), window);
   ASSERT_TRUE(frameShown(server.display(), window));
   tapKey(server.display(), pauseKey);
-  const double period = 2 * std::acos(-1.0) / std::gcd(expected::frequencyX, expected::frequencyY);
-  const int frames = int(std::ceil(period / expected::phaseStep));
+  const int frames = int(std::ceil(expected::curvePeriod() / expected::phaseStep));
   std::vector<std::string> faults;
   int overEdges = 0;
   Image picture = stillPicture(server.display(), window);
@@ -188,7 +186,7 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
       tapKey(server.display(), stepKey);
       picture = steppedPicture(server.display(), window, picture);
     }
-    const auto judge = [&](const char* how, const Verdict& verdict) {
+    const auto judge = [&](const std::string& how, const Verdict& verdict) {
       if (!verdict.holds()) {
         faults.push_back("step " + std::to_string(frame) + ", " + how + ": " + verdict.fault);
       }
@@ -205,10 +203,9 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
     }
     for (const double factor : {1.6, 0.9}) {
       const Image scaled = scaledSmoothly(picture, factor);
-      judge(factor > 1 ? "scaled up, colours" : "scaled down, colours",
-            checkColours(scaled, smoothlyScaled));
-      judge(factor > 1 ? "scaled up, border" : "scaled down, border",
-            checkBorder(scaled, smoothlyScaled));
+      const std::string how = factor > 1 ? "scaled up, " : "scaled down, ";
+      judge(how + "colours", checkColours(scaled, smoothlyScaled));
+      judge(how + "border", checkBorder(scaled, smoothlyScaled));
     }
   }
   tapKey(server.display(), quitKey);
@@ -283,7 +280,7 @@ TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
   EXPECT_EQ(lines["ball"][0], ball);
 
   // The whole figure over one period, which closes it.
-  const double period = 2 * std::acos(-1.0) / std::gcd(expected::frequencyX, expected::frequencyY);
+  const double period = expected::curvePeriod();
   ASSERT_EQ(lines["period"].size(), 1u) << run.output;
   EXPECT_NEAR(lines["period"][0][0], period, 1e-12);
   const auto& curve = lines["curve"];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "expected_values.h"
@@ -15,6 +16,8 @@ namespace expected {
 // The curve at parameter s.
 inline double curveX(double s) { return std::cos(frequencyX * s) * radiusX; }
 inline double curveY(double s) { return std::sin(frequencyY * s) * radiusY; }
+// The parameter's period, over which the curve closes.
+inline double curvePeriod() { return 2 * std::acos(-1.0) / std::gcd(frequencyX, frequencyY); }
 
 // A colour as OpenGL is given it: red, green and blue from 0 to 1.
 inline std::vector<double> rgb(std::uint32_t colour) {
