@@ -19,14 +19,19 @@ const ticksPerSecond = 100;
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 // The tests' setups, and besides them Chromium with its default renderer,
-// and Firefox with its refresh rate set to 60, 120 and 144 Hz.
+// Firefox with its refresh rate set to 60, 120 and 144 Hz, and those two
+// default ones again on the site served cross-origin isolated.
 const chromium = setupNamed('Chromium on SwiftShader');
 const firefox = setupNamed('Firefox on llvmpipe');
+const chromiumDefault = { ...chromium, name: 'Chromium, default renderer', launch: { ...chromium.launch, args: [] } };
+const isolated = (setup) => ({ ...setup, name: `${setup.name}, cross-origin isolated` });
 export const choices = [
   ...setups.map((setup) => ({ setup })),
-  { setup: { ...chromium, name: 'Chromium, default renderer', launch: { ...chromium.launch, args: [] } } },
+  { setup: chromiumDefault },
   ...[60, 120, 144].map((rate) => ({ setup: { ...firefox, name: `Firefox on llvmpipe at ${rate} Hz` },
                                      prefs: { 'layout.frame_rate': rate } })),
+  { setup: isolated(chromiumDefault), isolated: true },
+  { setup: isolated(firefox), isolated: true },
 ];
 
 function readStat(file) {
@@ -114,13 +119,14 @@ async function coresWhile(rootPid, during) {
 export async function eachBrowser(address, measure, { before } = {}) {
   const measured = choices.filter(({ setup }) => setup.name.includes(process.argv[2] ?? ''));
   const folder = privateFolder();
-  const site = await serveSite(0, { before: countingFrames });
+  const sites = [await serveSite(0, { before: countingFrames })];
   const results = [];
   try {
-    for (const { setup, prefs } of measured) {
+    sites.push(await serveSite(0, { before: countingFrames, isolated: true }));
+    for (const { setup, prefs, isolated } of measured) {
       const browser = await launchBrowser(setup, { folder: folder.folder, prefs });
       try {
-        const { page } = await openPage(browser.browser, site.url + address, { before });
+        const { page } = await openPage(browser.browser, sites[isolated ? 1 : 0].url + address, { before });
         results.push({ name: setup.name, ...await measure(page, browser.browser.process().pid) });
         await page.close();
       } finally {
@@ -128,7 +134,7 @@ export async function eachBrowser(address, measure, { before } = {}) {
       }
     }
   } finally {
-    await site.close();
+    await Promise.all(sites.map((site) => site.close()));
     folder.remove();
   }
   return results;
@@ -147,7 +153,22 @@ export async function paceOf(page) {
   const inWindow = times.filter((t) => t >= start && t < start + window);
   const intervals = inWindow.slice(1).map((t, i) => t - inWindow[i]).sort((a, b) => a - b);
   return { framesASecond: inWindow.length / (window / 1000), median: quantile(intervals, 0.5),
-           p99: quantile(intervals, 0.99), delay, firstFrame: times[0] };
+           p99: quantile(intervals, 0.99), delay, firstFrame: times[0], clockStep: await clockStep(page) };
+}
+
+// The smallest step of performance.now() on the page, which its worker's
+// clock shares, over 50 ms of reading it.
+function clockStep(page) {
+  return page.evaluate(() => {
+    let last = performance.now();
+    let step = Infinity;
+    for (const end = last + 50; last < end;) {
+      const now = performance.now();
+      if (now > last) step = Math.min(step, now - last);
+      last = now;
+    }
+    return step;
+  });
 }
 
 // The CPU of the browser's processes over a window while the page animates,
@@ -169,11 +190,12 @@ export async function costOf(page, pid) {
 // The pace's table, in Markdown.
 export function paceTable(rows, what) {
   const lines = [`| browser | ${what}: frames a second | interval median (ms) | interval p99 (ms) | ` +
-                 'main thread\'s 0 ms timer, median (ms) | navigation to first frame (ms) |',
-                 '|---|---|---|---|---|---|'];
+                 'main thread\'s 0 ms timer, median (ms) | navigation to first frame (ms) | ' +
+                 'performance.now()\'s step (ms) |', '|---|---|---|---|---|---|---|'];
   for (const { name, pace } of rows) {
     lines.push(`| ${name} | ${pace.framesASecond.toFixed(1)} | ${pace.median.toFixed(1)} | ` +
-               `${pace.p99.toFixed(1)} | ${pace.delay.toFixed(1)} | ${pace.firstFrame.toFixed(0)} |`);
+               `${pace.p99.toFixed(1)} | ${pace.delay.toFixed(1)} | ${pace.firstFrame.toFixed(0)} | ` +
+               `${Number(pace.clockStep.toPrecision(2))} |`);
   }
   return lines.join('\n');
 }

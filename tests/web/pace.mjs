@@ -2,11 +2,12 @@
 // frames a second and the frame interval's median and 99th percentile over
 // 5 s, counted in the program's worker, how long a 0 ms timer on the page's
 // main thread waits meanwhile (median), the time from navigation to the
-// first frame, and the site's size; then the CPU time the browser's
-// processes and their threads took over 5 s while it animates and 5 s while
-// it is paused (tests/web/pace-loop.mjs). Besides the tests' setups: Chromium
-// with its default renderer, and Firefox with its refresh rate set to 60, 120
-// and 144 Hz.
+// first frame, the step of the page's clock, and the site's size; then the
+// CPU time the browser's processes and their threads took over 5 s while it
+// animates and 5 s while it is paused (tests/web/pace-loop.mjs). Besides the
+// tests' setups: Chromium with its default renderer, Firefox with its
+// refresh rate set to 60, 120 and 144 Hz, and those two default ones on the
+// site served cross-origin isolated.
 //
 //   private_display node tests/web/pace.mjs [WORDS]   (private_display: built with the tests)
 //

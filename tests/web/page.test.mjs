@@ -22,13 +22,16 @@ const chromium = setupNamed('Chromium on SwiftShader');
 const firefox = setupNamed('Firefox on llvmpipe');
 
 let site;
+let isolatedSite;
 let folder;
 before(async () => {
   folder = privateFolder();
   site = await serveSite(0, { before: countingFrames });
+  isolatedSite = await serveSite(0, { before: countingFrames, isolated: true });
 });
 after(async () => {
   await site?.close();
+  await isolatedSite?.close();
   folder?.remove();
 });
 // What picture_check finds wrong with a picture, '' if nothing; `others`
@@ -115,6 +118,14 @@ for (const setup of setups) {
                                              ['colours', 'border', 'ball-size', `frame=${frames}`],
                                              { folder: folder.folder });
       assert.equal(found, '');
+    });
+
+    test('served cross-origin isolated, is so and draws as on any server', async () => {
+      await page.close();
+      ({ page, errors } = await openPage(browser(), isolatedSite.url));
+      assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+      const { frames, picture } = await pauseClearOfEdges();
+      assert.equal(faults(picture, ['colours', 'border', 'ball-size', `frame=${frames}`]), '');
     });
 
     test('keeps to the four colours at twice the pixel density', async () => {

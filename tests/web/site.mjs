@@ -11,10 +11,16 @@ export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
                 '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.gif': 'image/gif' };
 
+// The headers that make the page cross-origin isolated, which gives its
+// worker a finer clock (docs/platforms.md).
+export const isolationHeaders = { 'cross-origin-opener-policy': 'same-origin',
+                                  'cross-origin-embedder-policy': 'require-corp' };
+
 // Listens on the port given, or on an ephemeral one for 0. For the tests,
-// `before` gives text to serve ahead of a file's own, by name, and `without`
-// names files to leave out, as a server that lost them would.
-export async function serveSite(port = 0, { before = {}, without = [] } = {}) {
+// `before` gives text to serve ahead of a file's own, by name, `without`
+// names files to leave out, as a server that lost them would, and
+// `isolated` sends isolationHeaders with every file.
+export async function serveSite(port = 0, { before = {}, without = [], isolated = false } = {}) {
   const files = new Map(fs.readdirSync(siteDir).filter((name) => !without.includes(name))
     .map((name) => ['/' + name, name]));
   files.set('/', 'index.html');
@@ -24,7 +30,8 @@ export async function serveSite(port = 0, { before = {}, without = [] } = {}) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream' });
+    response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream',
+                              ...(isolated ? isolationHeaders : {}) });
     if (before[name]) response.write(before[name]);
     fs.createReadStream(path.join(siteDir, name)).pipe(response);
   });
@@ -38,8 +45,9 @@ export async function serveSite(port = 0, { before = {}, without = [] } = {}) {
   };
 }
 
-// node tests/web/site.mjs PORT: serves until interrupted.
+// node tests/web/site.mjs PORT: serves until interrupted, cross-origin
+// isolated, as the page is best served.
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const site = await serveSite(Number(process.argv[2] ?? 8000));
-  console.log(`Serving ${siteDir} on ${site.url} (Ctrl-C to stop)`);
+  const site = await serveSite(Number(process.argv[2] ?? 8000), { isolated: true });
+  console.log(`Serving ${siteDir} on ${site.url}, cross-origin isolated (Ctrl-C to stop)`);
 }
