@@ -17,19 +17,23 @@ import {
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 let site;
+let isolatedSite;
 let folder;
 before(async () => {
   folder = privateFolder();
   site = await serveSite(0);
+  isolatedSite = await serveSite(0, { isolated: true });
 });
 after(async () => {
   await site?.close();
+  await isolatedSite?.close();
   folder?.remove();
 });
 
-// Opens learn.html at a state and waits until the figure takes input and
-// has told the numbers of its first frame shown.
-async function openLearner(browser, hash = '', { before: beforeOpening } = {}) {
+// Opens learn.html at a state, from the site served cross-origin isolated if
+// asked, and waits until the figure takes input and has told the numbers of
+// its first frame shown.
+async function openLearner(browser, hash = '', { before: beforeOpening, isolated = false } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
@@ -39,7 +43,7 @@ async function openLearner(browser, hash = '', { before: beforeOpening } = {}) {
   // Wide enough for the picture at its full 640 x 480 beside the numbers.
   await page.setViewport({ width: 1400, height: 1000 });
   if (beforeOpening) await beforeOpening(page);
-  await page.goto(`${site.url}learn.html${hash}`);
+  await page.goto(`${(isolated ? isolatedSite : site).url}learn.html${hash}`);
   const named = /(?:^#|&)frame=(\d+)(?:&|$)/.exec(hash);
   const first = named ? `Frame ${Number(named[1])}:` : 'Frame ';
   await page.waitForFunction((first) => !document.getElementById('step').disabled &&
@@ -138,6 +142,12 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       if (setup.matchesDesktop) assert.equal(found, '');
       else t.diagnostic(`against the desktop: ${found || 'the same'}`);
       assert.equal(checkPicture(picture, ['frame=120'], { folder: folder.folder }).faults, '');
+    });
+
+    test('served cross-origin isolated, is so and shows frame n\'s picture', async () => {
+      const { page } = await open('#frame=119', { isolated: true });
+      assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+      assert.equal(checkPicture(await screenshot(page), ['frame=120'], { folder: folder.folder }).faults, '');
     });
 
     test('shows the numbers how-it-works states at each of its links here', async () => {
