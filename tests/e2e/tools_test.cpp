@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "harness/expected.h"
 #include "harness/frame_log.h"
@@ -80,8 +81,12 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
                                                  stillPicture(server.display(), window), step);
   step();
   const Image stepped = steppedPicture(server.display(), window, paused);
-  // The frame the stepped picture shows, by the probe's count.
-  sleepFor(Millis(300));
+  // The frame the stepped picture shows, by the probe's count: the one the
+  // last key drew.
+  EXPECT_TRUE(waitUntil([&] {
+    const std::vector<long> framesAtKeys = readFramesAtKeys(probePath);
+    return !framesAtKeys.empty() && long(readFrames(probePath).size()) > framesAtKeys.back();
+  })) << "the probe recorded no frame after the last step";
   const int frame = int(readFrames(probePath).size());
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);

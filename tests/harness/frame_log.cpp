@@ -9,8 +9,15 @@
 
 #include "harness/expected.h"
 
-std::vector<ProbeFrame> readFrames(const std::string& path) {
+namespace {
+
+struct ProbeLog {
   std::vector<ProbeFrame> frames;
+  std::vector<long> framesAtKeys;
+};
+
+ProbeLog readLog(const std::string& path) {
+  ProbeLog log;
   std::ifstream file(path);
   std::string line;
   while (std::getline(file, line)) {
@@ -19,15 +26,26 @@ std::vector<ProbeFrame> readFrames(const std::string& path) {
     std::string swapped;
     std::string x;
     std::string y;
-    if (fields >> start >> swapped >> x >> y && start != "renderer") {
+    if (!(fields >> start) || start == "origin" || start == "renderer") {
+      continue;
+    }
+    if (start == "key") {
+      log.framesAtKeys.push_back(long(log.frames.size()));
+    } else if (fields >> swapped >> x >> y) {
       // std::strtod reads the exact hexadecimal form the probe writes.
-      frames.push_back(ProbeFrame{
+      log.frames.push_back(ProbeFrame{
           std::strtoll(start.c_str(), nullptr, 10), std::strtoll(swapped.c_str(), nullptr, 10),
           std::strtod(x.c_str(), nullptr), std::strtod(y.c_str(), nullptr)});
     }
   }
-  return frames;
+  return log;
 }
+
+}  // namespace
+
+std::vector<ProbeFrame> readFrames(const std::string& path) { return readLog(path).frames; }
+
+std::vector<long> readFramesAtKeys(const std::string& path) { return readLog(path).framesAtKeys; }
 
 std::int64_t readProbeOrigin(const std::string& path) {
   std::ifstream file(path);

@@ -15,6 +15,10 @@ struct ProbeFrame {
 // The frames recorded so far, in the order they were drawn.
 std::vector<ProbeFrame> readFrames(const std::string& path);
 
+// For each key press the program has taken so far, in order, how many
+// frames it had drawn when it took it.
+std::vector<long> readFramesAtKeys(const std::string& path);
+
 // When the probe was loaded into the program, on the same clock as the
 // frames' times; 0 if the file does not say.
 std::int64_t readProbeOrigin(const std::string& path);

@@ -14,7 +14,11 @@
 // the window later. Before the
 // first frame's line comes "renderer <text>": the GL_RENDERER of the context
 // the program really draws with, since Mesa falls back to another driver
-// silently when the one asked for cannot serve.
+// silently when the one asked for cannot serve. Each key press the program
+// takes from the X server is a line "key <keycode>" as it takes it, among
+// the frames': the toolkit calls the key's handler before it draws again,
+// so the frames before the line are all those drawn before the key had its
+// effect.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -114,6 +118,16 @@ void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
     stripY = y;
   }
   next(x, y, z);
+}
+
+int XNextEvent(Display* dpy, XEvent* event) {
+  static const auto next = real<int (*)(Display*, XEvent*)>("XNextEvent");
+  const int result = next(dpy, event);
+  if (probeFile >= 0 && event->type == KeyPress) {
+    char line[32];
+    writeLine(line, std::snprintf(line, sizeof line, "key %u\n", event->xkey.keycode));
+  }
+  return result;
 }
 
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
