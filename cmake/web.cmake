@@ -4,8 +4,8 @@
 # parts a worker needs done differently (web/toolkit.js, web/worker.js), and
 # what either lacks of the desktop's (web/); the page around it is
 # web/page.html and web/page.js, with the keys web/keys.js gives the page and
-# the worker. The site is those with the icon, packed as a ZIP with the
-# licences of what it ships.
+# the worker, and web/screen.js, how the page shows each frame. The site is
+# those with the icon, packed as a ZIP with the licences of what it ships.
 
 # Emscripten's headers come with its compiler; its libraries with the link.
 add_library(quorvane_toolkit_headers INTERFACE)
@@ -50,11 +50,12 @@ set_target_properties(quorvane PROPERTIES OUTPUT_NAME index SUFFIX .js
 configure_file(${PROJECT_SOURCE_DIR}/web/page.html ${QUORVANE_SITE_DIR}/index.html COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/web/page.js ${QUORVANE_SITE_DIR}/page.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/web/keys.js ${QUORVANE_SITE_DIR}/keys.js COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/web/screen.js ${QUORVANE_SITE_DIR}/screen.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/icons/${QUORVANE_ID}.svg ${QUORVANE_SITE_DIR}/icon.svg
                COPYONLY)
 
 install(FILES ${QUORVANE_SITE_DIR}/index.html ${QUORVANE_SITE_DIR}/page.js
-              ${QUORVANE_SITE_DIR}/keys.js ${QUORVANE_SITE_DIR}/index.js
+              ${QUORVANE_SITE_DIR}/keys.js ${QUORVANE_SITE_DIR}/screen.js ${QUORVANE_SITE_DIR}/index.js
               ${QUORVANE_SITE_DIR}/index.wasm ${QUORVANE_SITE_DIR}/icon.svg DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

@@ -37,29 +37,11 @@
     say(words);
   }
 
-  // How each frame is shown. A `bitmaprenderer` canvas takes the worker's
-  // ImageBitmap as it is; but Firefox paints the page anew for each one, with
-  // a texture made for it, where a 2D canvas's drawImage only updates the
-  // canvas, which spares its page's thread most of the frame's work and its
-  // parent some. Chromium, whose 2D canvas may be drawn in software, took
-  // more for it, in its GPU process above all; there and elsewhere the
-  // frames go to the `bitmaprenderer` canvas. The 2D canvas is opaque, black
-  // until drawn on, so it is made with the first frame.
-  var drawn = /\bFirefox\//.test(navigator.userAgent);
-  var screen = drawn ? null : canvas.getContext('bitmaprenderer');
-  if (!window.Worker || !window.OffscreenCanvas || !(drawn || screen)) {
+  var show = window.OffscreenCanvas && quorvaneScreen(canvas);
+  if (!window.Worker || !show) {
     stop('This browser cannot show the figure: it lacks a way to draw outside the page ' +
          '(OffscreenCanvas). A recent Firefox, Chromium or Safari can.');
     return;
-  }
-  function show(frame) {
-    if (!drawn) {
-      screen.transferFromImageBitmap(frame);
-      return;
-    }
-    if (!screen) screen = canvas.getContext('2d', { alpha: false });
-    screen.drawImage(frame, 0, 0);
-    frame.close();
   }
   statusLine.textContent = 'Loading the figure…';
   worker = new Worker('index.js');

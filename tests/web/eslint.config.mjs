@@ -18,6 +18,15 @@ export default [
     ignores: ['web/keys.js'],
     languageOptions: { globals: { quorvaneKeys: 'readonly' } },
   },
+  // How both pages show a frame: a classic script, in the pages.
+  {
+    files: ['web/screen.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
+    files: ['web/page.js', 'web/learn/learn.js'],
+    languageOptions: { globals: { quorvaneScreen: 'readonly' } },
+  },
   // The page: a classic script, in the browser's window.
   {
     files: ['web/page.js'],

@@ -453,12 +453,12 @@
   }
 
   showCode();
-  if (!window.Worker || !window.OffscreenCanvas || !canvas.getContext('bitmaprenderer')) {
+  var show = window.OffscreenCanvas && quorvaneScreen(canvas);
+  if (!window.Worker || !show) {
     stop('This browser cannot show the figure: it lacks a way to draw outside the page ' +
          '(OffscreenCanvas). A recent Firefox, Chromium or Safari can.');
     return;
   }
-  var screen = canvas.getContext('bitmaprenderer');
   var address = parseAddress();
   var startAt = address.found.frame;
   // An address that names a frame or a value has the figure start paused,
@@ -484,7 +484,7 @@
 
   // A frame shown: its picture at once, its numbers soon after.
   function showFrame(data) {
-    screen.transferFromImageBitmap(data.picture);
+    show(data.picture);
     latest = data;
     shownFrame = data.frame;
     // While running, the numbers are shown once a second, which a reader
