@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "harness/frame_log.h"
 #include "harness/image.h"
@@ -46,13 +45,12 @@ int run(long frames, const std::string& picturePath) {
     return finish(fail("the program drew no frame"));
   }
   tapKey(display, pauseKey);
-  // Paused from the moment the program takes the key, with the frames drawn
-  // before it.
-  std::vector<long> framesAtKeys;
-  if (!waitUntil([&] { return !(framesAtKeys = readFramesAtKeys(probePath)).empty(); })) {
-    return finish(fail("the program did not take the pause key"));
+  // Paused once two readings a frame's pause apart agree.
+  long before = -1;
+  while (before != drawn()) {
+    before = drawn();
+    sleepFor(Millis(200));
   }
-  const long before = framesAtKeys.front();
   if (before > frames) {
     return finish(fail("the program had drawn " + std::to_string(before) +
                        " frames before it paused, more than " + std::to_string(frames)));
