@@ -83,11 +83,12 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   const Image stepped = steppedPicture(server.display(), window, paused);
   // The frame the stepped picture shows, by the probe's count: the one the
   // last key drew.
+  ProbeLog log;
   EXPECT_TRUE(waitUntil([&] {
-    const std::vector<long> framesAtKeys = readFramesAtKeys(probePath);
-    return !framesAtKeys.empty() && long(readFrames(probePath).size()) > framesAtKeys.back();
+    log = readProbeLog(probePath);
+    return !log.framesAtKeys.empty() && long(log.frames.size()) > log.framesAtKeys.back();
   })) << "the probe recorded no frame after the last step";
-  const int frame = int(readFrames(probePath).size());
+  const int frame = int(log.frames.size());
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
   unlink(probePath.c_str());

@@ -9,14 +9,7 @@
 
 #include "harness/expected.h"
 
-namespace {
-
-struct ProbeLog {
-  std::vector<ProbeFrame> frames;
-  std::vector<long> framesAtKeys;
-};
-
-ProbeLog readLog(const std::string& path) {
+ProbeLog readProbeLog(const std::string& path) {
   ProbeLog log;
   std::ifstream file(path);
   std::string line;
@@ -41,11 +34,7 @@ ProbeLog readLog(const std::string& path) {
   return log;
 }
 
-}  // namespace
-
-std::vector<ProbeFrame> readFrames(const std::string& path) { return readLog(path).frames; }
-
-std::vector<long> readFramesAtKeys(const std::string& path) { return readLog(path).framesAtKeys; }
+std::vector<ProbeFrame> readFrames(const std::string& path) { return readProbeLog(path).frames; }
 
 std::int64_t readProbeOrigin(const std::string& path) {
   std::ifstream file(path);

@@ -15,9 +15,13 @@ struct ProbeFrame {
 // The frames recorded so far, in the order they were drawn.
 std::vector<ProbeFrame> readFrames(const std::string& path);
 
-// For each key press the program has taken so far, in order, how many
-// frames it had drawn when it took it.
-std::vector<long> readFramesAtKeys(const std::string& path);
+// The frames recorded so far and, for each key press the program has read
+// so far, in order, how many frames it had drawn when it read it.
+struct ProbeLog {
+  std::vector<ProbeFrame> frames;
+  std::vector<long> framesAtKeys;
+};
+ProbeLog readProbeLog(const std::string& path);
 
 // When the probe was loaded into the program, on the same clock as the
 // frames' times; 0 if the file does not say.

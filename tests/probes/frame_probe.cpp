@@ -15,10 +15,10 @@
 // first frame's line comes "renderer <text>": the GL_RENDERER of the context
 // the program really draws with, since Mesa falls back to another driver
 // silently when the one asked for cannot serve. Each key press the program
-// takes from the X server is a line "key <keycode>" as it takes it, among
-// the frames': the toolkit calls the key's handler before it draws again,
-// so the frames before the line are all those drawn before the key had its
-// effect.
+// reads from the X server is a line "key <keycode>" as it reads it, among
+// the frames': the frames before the line were all drawn before the key was
+// read. Its handler may run later: an animated frame has been seen between
+// a pause key's line and the pause.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
