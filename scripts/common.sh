@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # The scripts' libraries, each script's one way to take them: sourcing them
-# defines functions and lists and starts nothing.
+# defines functions and lists, sets the handler that names the command set -e
+# ends a script on (core.sh), and starts nothing.
 # shellcheck source=scripts/lib/core.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/core.sh"
 # shellcheck source=scripts/lib/apt.sh

@@ -1,12 +1,39 @@
 # shellcheck shell=bash
-# What every script shares: saying which step it is at, keeping a step's
-# output and showing it only if the step fails, ending what it started, and a
-# stack of exit handlers.
+# What every script shares: saying which step it is at, naming the command
+# that ended it under set -e, keeping a step's output and showing it only if
+# the step fails, ending what it started, and a stack of exit handlers.
 
 # The step a script is at, on a line of its own.
 step() {
   echo "== $(basename "$0"): $*"
 }
+
+# A script that set -e ends says which command ended it, where, and with what
+# status: a command killed by a signal (141, SIGPIPE) prints nothing of its
+# own. errtrace carries the handler into functions and subshells; in a
+# command substitution, which set -e does not reach, a failure ends nothing
+# and is not named. bash runs no ERR trap where set -e would not end the
+# script (in an if's test, before || or &&, under !).
+name_failed_command() {
+  local status=$? statuses=("${PIPESTATUS[@]}") file=${BASH_SOURCE[1]:-$0} line=${BASH_LINENO[0]}
+  local command=$BASH_COMMAND where what signal
+  [[ $- == *e* ]] || return 0
+  # After a function's return, the command is that return, and of a pipeline
+  # it is the last command, whatever failed: the line itself names what ran.
+  if { [[ "$command" == return* ]] || [ "${#statuses[@]}" -gt 1 ]; } && [ -r "$file" ]; then
+    command=$(sed -n "${line}s/^[[:space:]]*//p" "$file")
+  fi
+  where="$file, line $line"
+  [ "${FUNCNAME[1]:-main}" = main ] || where+=" (in ${FUNCNAME[1]})"
+  what="\`$command\` ended with status $status"
+  if [ "$status" -gt 128 ] && signal=$(kill -l "$((status - 128))" 2>/dev/null); then
+    what+=" (SIG$signal)"
+  fi
+  [ "${#statuses[@]}" -le 1 ] || what+=", its commands with ${statuses[*]}"
+  echo "$(basename "$0"): $where: $what" >&2
+}
+set -o errtrace
+trap name_failed_command ERR
 
 # Runs a command with its output kept in a log and shown, with the command,
 # only if it fails. With --progress PROGRAM, the output also goes through the
