@@ -11,8 +11,13 @@ as_root() {
   fi
 }
 
+# dpkg-query's lines are read whole before they are searched: grep -q at the
+# end of a pipe stops at its match, and a writer left to write more dies of
+# SIGPIPE, which pipefail makes the pipe's status.
 is_installed() {
-  dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+  local statuses
+  statuses=$(dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null) || return
+  grep -qx 'install ok installed' <<<"$statuses"
 }
 
 # Installs those of the given Debian packages that are not installed yet,

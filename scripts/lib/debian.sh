@@ -134,7 +134,11 @@ require_package_facts_agree() {
   local field expected actual
   for field in Maintainer:contact Description:summary; do
     expected=$(project_fact "${field#*:}") || return
-    actual=$(dpkg-deb --field "$1" "${field%:*}" | head -n 1)
+    # The field's first line, cut here from the whole field: a reader that
+    # stops after one line leaves dpkg-deb, which writes a line at a time,
+    # to die of SIGPIPE when it writes the next.
+    actual=$(dpkg-deb --field "$1" "${field%:*}") || return
+    actual=${actual%%$'\n'*}
     if [ "$actual" != "$expected" ]; then
       echo "$(basename "$1")'s ${field%:*} is \"$actual\", not project.json's ${field#*:}" \
         "\"$expected\"" >&2
@@ -177,8 +181,13 @@ sbuild_package() {
     --dist="$(dpkg-parsechangelog -l debian/changelog -S Distribution)" --build-dir="$folder" --no-run-lintian --no-run-autopkgtest --no-run-piuparts \
     "$@" "$dsc" >"$folder/sbuild.out" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    grep -hE -A2 '(CMake Error|error:|^E: |Unmet build dependencies|^Fail-Stage:)' \
-      "$folder/sbuild.out" "$folder"/*Z.build 2>/dev/null | cut -c1-200 | head -n 40 >&2
+    # The first 40 lines of those that name the cause, taken from all of
+    # them: head at the end of the pipe would end grep and cut by SIGPIPE,
+    # and set -e the script with them, before it said what failed.
+    local causes=()
+    mapfile -t causes < <(grep -hE -A2 '(CMake Error|error:|^E: |Unmet build dependencies|^Fail-Stage:)' \
+      "$folder/sbuild.out" "$folder"/*Z.build 2>/dev/null | cut -c1-200)
+    [ "${#causes[@]}" -eq 0 ] || printf '%s\n' "${causes[@]:0:40}" >&2
     echo "sbuild could not build $(basename "$dsc") for $suite ($*); the log is in $folder" >&2
     return "$status"
   fi
