@@ -20,3 +20,5 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/node.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/debian.sh"
 # shellcheck source=scripts/lib/reproducible.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/reproducible.sh"
+# shellcheck source=scripts/lib/load.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/load.sh"

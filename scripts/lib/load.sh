@@ -1,0 +1,28 @@
+# shellcheck shell=bash
+# Running on some cores alone with the others kept busy, as a busy machine
+# with few cores meets a race (--cores and --load of scripts/test and
+# scripts/web).
+
+# The cores, one a line, that a command run under `taskset -c LIST` has, or
+# with no LIST this script's own. Fails on a LIST taskset refuses.
+pinned_cores() {
+  local listing
+  if [ -n "${1:-}" ]; then
+    listing=$(taskset -c "$1" bash -c 'taskset -pc $$') || return
+  else
+    listing=$(taskset -pc $$) || return
+  fi
+  # "pid N's current affinity list: 0-3,8"
+  tr ',' '\n' <<<"${listing##*: }" | awk -F- '{ for (i = $1; i <= ($2 == "" ? $1 : $2); i++) print i }'
+}
+
+# Keeps every core but those of the LIST given (pinned_cores) busy with
+# stress-ng until the script ends.
+load_other_cores() {
+  local mine busy
+  mine=$(pinned_cores "${1:-}") || return
+  mapfile -t busy < <(comm -23 <(seq 0 $(($(nproc --all) - 1)) | sort) <(sort <<<"$mine"))
+  [ "${#busy[@]}" -gt 0 ] || return 0
+  stress-ng --quiet --cpu "${#busy[@]}" --taskset "$(IFS=,; echo "${busy[*]}")" &
+  on_exit end_process "$!"
+}
