@@ -10,14 +10,16 @@ step() {
 
 # A script that set -e ends says which command ended it, where, and with what
 # status: a command killed by a signal (141, SIGPIPE) prints nothing of its
-# own. errtrace carries the handler into functions and subshells; in a
-# command substitution, which set -e does not reach, a failure ends nothing
-# and is not named. bash runs no ERR trap where set -e would not end the
-# script (in an if's test, before || or &&, under !).
+# own. errtrace carries the handler into functions. bash runs no ERR trap
+# where set -e would not end the script (in an if's test, before || or &&,
+# under !). Only the script's own shell names a failure: a subshell's
+# failure is named where the script takes it up (a pipeline, a ( ) list),
+# and one in a process substitution or, where set -e does not reach, a
+# command substitution ends nothing.
 name_failed_command() {
   local status=$? statuses=("${PIPESTATUS[@]}") file=${BASH_SOURCE[1]:-$0} line=${BASH_LINENO[0]}
   local command=$BASH_COMMAND where what signal
-  [[ $- == *e* ]] || return 0
+  [[ $- == *e* ]] && [ "$BASHPID" -eq $$ ] || return 0
   # After a function's return, the command is that return, and of a pipeline
   # it is the last command, whatever failed: the line itself names what ran.
   if { [[ "$command" == return* ]] || [ "${#statuses[@]}" -gt 1 ]; } && [ -r "$file" ]; then
