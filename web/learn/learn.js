@@ -300,9 +300,8 @@
 
   function mark(which) {
     marked = which;
-    showMark();
-    markCode();
     writeAddress();
+    showMark();
   }
 
   function drawn(name, attributes) {
@@ -311,7 +310,14 @@
     marks.appendChild(element);
     return element;
   }
+  // The marks shown, and what they mark on the picture's overlay
+  // (data-marked: a sample, 'ball' or 'none'), for whoever waits for a mark
+  // to be in place.
   function showMark() {
+    drawMark();
+    marks.dataset.marked = marked === null ? 'none' : String(marked);
+  }
+  function drawMark() {
     markCode();
     while (marks.firstChild) marks.removeChild(marks.firstChild);
     var count = sampleCount();
