@@ -284,12 +284,23 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       for (const [hash, words] of [
         ['#freqX=abc', 'Ignored in the address: freqX=abc (not a number). The page opened at the program\'s values for it.'],
         ['#traceSamples=1e9', 'Ignored in the address: traceSamples=1e9 (outside 2 to 2000).'],
-        ['#frame=2.5&speed=3', 'Ignored in the address: frame=2.5 (not a whole number); speed (no such setting).'],
+        ['#frame=2.5&speed=3&toString=1', 'Ignored in the address: frame=2.5 (not a whole number); speed (no such ' +
+                                          'setting); toString (no such setting).'],
         ['#sample=80', 'Ignored in the address: sample=80 (past the last sample, 79).'],
+        ['#sample=-1', 'Ignored in the address: sample=-1 (before the first sample, 0).'],
+        ['#sample=1.5&sample=x', 'Ignored in the address: sample=1.5 (not a whole number); sample=x (not a number).'],
+        ['#freqX=-3&phaseStep=1e400&frame=1e400', 'Ignored in the address: freqX=-3 (outside 0.1 to 20); ' +
+                                                   'phaseStep=1e400 (outside 0.001 to 0.5); frame=1e400 (outside 0 to 1000000).'],
+        ['#=5&freqX&&', 'Ignored in the address: =5 (no name); freqX= (not a number).'],
+        ['#freqX=<b>5</b>', 'Ignored in the address: freqX=<b>5</b> (not a number).'],
+        ['#%E0%A4%A', 'Ignored in the address: %E0%A4%A (not valid percent-encoding). The page opened at the program\'s values for it.'],
+        ['#frame=%E0%A4%A&freqX=%ZZ&%FF=1', 'Ignored in the address: frame=%E0%A4%A (not valid percent-encoding); ' +
+                                            'freqX=%ZZ (not valid percent-encoding); %FF=1 (not valid percent-encoding).'],
       ]) {
         const { page, errors } = await openLearner(browser(), hash);
         try {
           assert.ok((await wordsOf(page, 'message', words)).includes(words), `${hash}: ${await text(page, 'message')}`);
+          assert.equal(await page.$eval('#message', (message) => message.children.length), 0, `${hash}: markup shown`);
           assert.equal(await page.$eval('#freqX', (input) => input.value), '5');
           assert.equal(await page.$eval('#traceSamples', (input) => input.value), '80');
         } finally {
