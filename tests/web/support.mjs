@@ -157,8 +157,9 @@ export const countingFrames = { 'index.js': `(${countFrames})();\n`,
                                 'learn-figure.js': `(${countFrames})();\n` };
 
 // What a failed case leaves in QUORVANE_PICTURES_FOLDER, if it is set: the
-// pictures it judged and what its pages told, named by the case. A case
-// wrapped by keepEvidence starts with none.
+// pictures it judged and what its pages told, named by the case; what a
+// case's hooks opened before it counts as its own. Each case wrapped by
+// keepEvidence ends with none.
 const evidence = { pictures: [], told: [] };
 const evidenceFolder = process.env.QUORVANE_PICTURES_FOLDER;
 
@@ -181,8 +182,6 @@ export function watchPage(page) {
 // <folder>/<case>/: picture-N.png and told.txt, with the failure.
 export function keepEvidence(name, body) {
   return async (...args) => {
-    evidence.pictures = [];
-    evidence.told = [];
     try {
       return await body(...args);
     } catch (error) {
@@ -201,6 +200,9 @@ export function keepEvidence(name, body) {
                          [`failed: ${error.stack ?? error}`, ...evidence.told].join('\n') + '\n');
       }
       throw error;
+    } finally {
+      evidence.pictures = [];
+      evidence.told = [];
     }
   };
 }
