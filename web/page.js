@@ -67,9 +67,16 @@
     buttons.pause.setAttribute('aria-pressed', String(paused));
   }
 
+  // How many inputs the program has taken, on the canvas (data-taken), for
+  // whoever waits for one to take effect: by then the page shows every
+  // frame drawn before it, and the pause button the program's state.
+  var taken = 0;
   var onMessage = {
     frame: function(data) {
       show(data.frame);
+    },
+    taken: function() {
+      canvas.dataset.taken = String(++taken);
     },
     window: function(data) {
       document.title = data.title;

@@ -14,6 +14,9 @@
 //   ready    { paused }: the first frame is shown and input is taken;
 //   paused   { paused }: the program paused or resumed; the program's own
 //            state is the only record of it;
+//   taken    { input }: the program's handler of a key, button or drag has
+//            returned, after the frame it drew, if any, and the word that
+//            it paused or resumed;
 //   ended    { status }: the program exited;
 //   noWebGL, contextLost, failed: why the program cannot go on.
 //
@@ -54,10 +57,12 @@ Module['quorvaneStart'] = function() {
 };
 // Whether the program is paused, as the page last heard.
 var paused = null;
-Module['quorvaneTaken'] = function() {
-  if (paused === null || paused === !_quorvaneAnimating()) return;
-  paused = !paused;
-  postMessage({ type: 'paused', paused: paused });
+Module['quorvaneTaken'] = function(data) {
+  if (paused !== null && paused !== !_quorvaneAnimating()) {
+    paused = !paused;
+    postMessage({ type: 'paused', paused: paused });
+  }
+  postMessage({ type: 'taken', input: data.type });
 };
 Module['onExit'] = function(status) {
   postMessage({ type: 'ended', status: status });

@@ -5,14 +5,19 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test as nodeTest } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { AxePuppeteer } from '@axe-core/puppeteer';
 import { KnownDevices } from 'puppeteer-core';
 import {
-  checkPicture, desktopPicture, expected, launchBrowser, privateFolder, screenshot, serveSite,
-  setups,
+  checkPicture, desktopPicture, expected, keepEvidence, launchBrowser, privateFolder, screenshot,
+  serveSite, setups, waitFor, watchPage,
 } from './support.mjs';
+
+// A failed case leaves its evidence (keepEvidence), named by its suite and
+// its own name.
+let suiteName = '';
+const test = (name, body) => nodeTest(name, keepEvidence(`${suiteName}${name}`, body));
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -35,11 +40,7 @@ after(async () => {
 // its first frame shown.
 async function openLearner(browser, hash = '', { before: beforeOpening, isolated = false } = {}) {
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
-  });
+  const errors = watchPage(page);
   // Wide enough for the picture at its full 640 x 480 beside the numbers.
   await page.setViewport({ width: 1400, height: 1000 });
   if (beforeOpening) await beforeOpening(page);
@@ -57,13 +58,20 @@ async function openLearner(browser, hash = '', { before: beforeOpening, isolated
 
 const text = (page, id) => page.$eval(`#${id}`, (element) => element.textContent);
 
-// Waits until an element's words contain the given ones, or says what they
-// were instead.
+// Waits until an element's words contain the given ones and gives them, or
+// fails saying what they were instead.
 async function wordsOf(page, id, words, timeout = 10000) {
-  await page.waitForFunction((id, words) => document.getElementById(id).textContent.includes(words),
-                             { timeout }, id, words).catch(() => {});
+  await waitFor(page, `#${id} to say "${words}"`,
+                ({ id, words }) => document.getElementById(id).textContent.includes(words),
+                { arg: { id, words }, timeout, seen: ({ id }) => document.getElementById(id).textContent });
   return text(page, id);
 }
+
+// Waits until the picture's marks show the given one: a sample, 'ball' or
+// 'none'.
+const markShown = (page, which, how) =>
+  waitFor(page, `${how}: the mark of ${which} in place`, (which) => document.getElementById('marks').dataset.marked === which,
+          { arg: which, seen: () => document.getElementById('marks').dataset.marked });
 
 // The frame shown, as the page states it.
 async function frameShown(page) {
@@ -122,6 +130,7 @@ function browserFor(setup) {
 
 for (const setup of [setups[0], setups[1], setups[2]]) {
   describe(`The learner's page in ${setup.name}`, () => {
+    suiteName = `The learner's page in ${setup.name} `;
     const browser = browserFor(setup);
     let opened = null;
     afterEach(async () => {
@@ -239,6 +248,9 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
           await setConstants(page, { ...values, phaseStep });
           const closing = await wordsOf(page, 'closing', 'one tour is');
           assert.match(closing, /one tour is 300 frames\.$/, closing);
+          // The step is set last: the numbers drawn with it are drawn with
+          // all the values.
+          await wordsOf(page, 'frame-words', `additions of ${phaseStep}.`);
           const start = await points(page);
           await goTo(page, 300);
           assert.ok(samePoints(await points(page), start),
@@ -272,12 +284,23 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       for (const [hash, words] of [
         ['#freqX=abc', 'Ignored in the address: freqX=abc (not a number). The page opened at the program\'s values for it.'],
         ['#traceSamples=1e9', 'Ignored in the address: traceSamples=1e9 (outside 2 to 2000).'],
-        ['#frame=2.5&speed=3', 'Ignored in the address: frame=2.5 (not a whole number); speed (no such setting).'],
+        ['#frame=2.5&speed=3&toString=1', 'Ignored in the address: frame=2.5 (not a whole number); speed (no such ' +
+                                          'setting); toString (no such setting).'],
         ['#sample=80', 'Ignored in the address: sample=80 (past the last sample, 79).'],
+        ['#sample=-1', 'Ignored in the address: sample=-1 (before the first sample, 0).'],
+        ['#sample=1.5&sample=x', 'Ignored in the address: sample=1.5 (not a whole number); sample=x (not a number).'],
+        ['#freqX=-3&phaseStep=1e400&frame=1e400', 'Ignored in the address: freqX=-3 (outside 0.1 to 20); ' +
+                                                   'phaseStep=1e400 (outside 0.001 to 0.5); frame=1e400 (outside 0 to 1000000).'],
+        ['#=5&freqX&&', 'Ignored in the address: =5 (no name); freqX= (not a number).'],
+        ['#freqX=<b>5</b>', 'Ignored in the address: freqX=<b>5</b> (not a number).'],
+        ['#%E0%A4%A', 'Ignored in the address: %E0%A4%A (not valid percent-encoding). The page opened at the program\'s values for it.'],
+        ['#frame=%E0%A4%A&freqX=%ZZ&%FF=1', 'Ignored in the address: frame=%E0%A4%A (not valid percent-encoding); ' +
+                                            'freqX=%ZZ (not valid percent-encoding); %FF=1 (not valid percent-encoding).'],
       ]) {
         const { page, errors } = await openLearner(browser(), hash);
         try {
           assert.ok((await wordsOf(page, 'message', words)).includes(words), `${hash}: ${await text(page, 'message')}`);
+          assert.equal(await page.$eval('#message', (message) => message.children.length), 0, `${hash}: markup shown`);
           assert.equal(await page.$eval('#freqX', (input) => input.value), '5');
           assert.equal(await page.$eval('#traceSamples', (input) => input.value), '80');
         } finally {
@@ -304,6 +327,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       await page.keyboard.press(expected.stepKey);
       assert.match(await wordsOf(page, 'frame-words', 'Frame 11:'), /^Frame 11:/);
       await page.keyboard.press('ArrowRight');
+      await markShown(page, '0', 'ArrowRight');
       assert.equal(await page.$$eval('#samples tr.marked th', (cells) => cells.map((c) => c.textContent).join()), '0');
       assert.match(await text(page, 'pipeline'), /^Sample 0, s = 0\.21999999999999997:/);
       assert.match(await page.$eval('pre .marked', (line) => line.textContent),
@@ -311,8 +335,8 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       assert.equal(page.url().split('#')[1], 'frame=11&sample=0');
       await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
-      await page.waitForFunction(() => Number(document.getElementById('frame-words').textContent
-        .match(/^Frame (\d+)/)[1]) > 20, { timeout: 10000 });
+      await waitFor(page, 'the figure to run on past frame 20', () => Number(document.getElementById('frame-words')
+        .textContent.match(/^Frame (\d+)/)[1]) > 20, { seen: () => document.getElementById('frame-words').textContent });
       assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'), /spin \d+\.\d\d ms/);
       await page.keyboard.press(expected.pauseKey);
       assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
@@ -352,22 +376,27 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       // its own size here, 640 x 480.
       const at = (across, down) => [box.left + Number(across) * box.width / 640,
                                     box.top + Number(down) * box.height / 480];
-      for (const { how, act, marked } of [
+      for (const { how, act, shown, marked } of [
         { how: 'the last sample\'s row focused', act: () => page.focus('#samples tbody tr:nth-child(80) button'),
+          shown: '79', marked: withBall },
+        { how: 'the ball\'s row focused', act: () => page.focus('#ball-row button'), shown: 'ball', marked: withBall },
+        { how: 'the ball pointed at', act: () => page.mouse.move(...at(ballRow[5], ballRow[6])), shown: 'ball',
           marked: withBall },
-        { how: 'the ball\'s row focused', act: () => page.focus('#ball-row button'), marked: withBall },
-        { how: 'the ball pointed at', act: () => page.mouse.move(...at(ballRow[5], ballRow[6])), marked: withBall },
         { how: 'the sample before it focused', act: () => page.focus('#samples tbody tr:nth-child(79) button'),
+          shown: '78',
           marked: { rows: '78', code: [sampleLine], ball: false, rings: [[before[6], before[7]].join()],
                     ballWords: false } },
+        // Nearer the ball's centre than the ball's size, it is the ball.
         { how: 'the sample pointed at', act: () => page.mouse.move(...at(lastRow[6], lastRow[7])),
-          marked: withBall },
+          shown: 'ball', marked: withBall },
       ]) {
         await page.mouse.move(0, 0);
         await page.focus('#canvas');
         await page.keyboard.press('Escape');
+        await markShown(page, 'none', `${how}: Escape before`);
         assert.equal((await marks()).rows, '', `${how}: still marked before`);
         await act();
+        await markShown(page, shown, how);
         assert.deepEqual(await marks(), marked, how);
       }
       assert.match(await text(page, 'pipeline'), /^The ball, on sample 79, s = [\d.]+: in units/);
@@ -402,6 +431,7 @@ for (const { setup, screens } of [
   ] },
   { setup: setups[2], screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
 ]) describe(`The learner's page on phones, in ${setup.name}`, () => {
+  suiteName = `The learner's page on phones, in ${setup.name} `;
   const browser = browserFor(setup);
   for (const [device, emulation] of screens) {
     test(`fits ${device} and is worked by taps`, async () => {
@@ -432,9 +462,9 @@ for (const { setup, screens } of [
         assert.match(await wordsOf(page, 'frame-words', 'Frame 40:'), /^Frame 40:/);
         await page.tap('#pause');
         assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
-        await page.waitForFunction(() => /^Frame (4[1-9]|[5-9]\d|\d{3,})/.test(
-          document.getElementById('frame-words').textContent), { timeout: 10000 })
-          .catch(() => { throw new Error('waited 10 s for the figure to run on past frame 40 after a tap on Resume'); });
+        await waitFor(page, 'the figure to run on past frame 40 after a tap on Resume',
+                      () => /^Frame (4[1-9]|[5-9]\d|\d{3,})/.test(document.getElementById('frame-words').textContent),
+                      { seen: () => document.getElementById('frame-words').textContent });
         await page.tap('#pause');
         assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
         assert.deepEqual([...new Set(await page.evaluate(() => window.quorvanePointers))], ['touch'],
@@ -465,6 +495,7 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
     noScript: { prefs: { 'javascript.enabled': false } } },
 ]) {
   describe(`The learner's page as other users have it, in ${name}`, () => {
+    suiteName = `The learner's page as other users have it, in ${name} `;
     // Opens the page in a browser of its own, started with the given options.
     async function inBrowser({ setup: own = setup, ...options }, use) {
       const browser = await launchBrowser(own, { folder: folder.folder, ...options });
@@ -499,8 +530,7 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
     test('without WebGL, says so in plain words and shows the code', async () => {
       await inBrowser(noWebGL, async (browser) => {
         const page = await browser.newPage();
-        const errors = [];
-        page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+        const told = watchPage(page);
         await page.goto(`${site.url}learn.html#frame=50`);
         const words = 'This browser cannot show the figure: WebGL, which it is drawn with, is turned ' +
                       'off or not available here.';
@@ -512,7 +542,7 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
         assert.match(seen, /void displayFrame\(\) \{/, 'the code is not shown');
         assert.ok(await page.$eval('#step', (button) => button.disabled), 'Step is not disabled');
         assert.deepEqual(await axeViolations(page), []);
-        assert.deepEqual(errors, []);
+        assert.deepEqual(told.filter((error) => error.startsWith('page error')), []);
       });
     });
 
@@ -537,8 +567,10 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
 async function savedTour(page) {
   const before = await page.$eval('#tour-file', (link) => Number(link.dataset.saved ?? 0));
   await page.click('#tour');
-  await page.waitForFunction((before) => Number(document.getElementById('tour-file').dataset.saved) > before &&
-                             !document.getElementById('tour-file').hidden, { timeout: 120000 }, before);
+  await waitFor(page, 'the tour to be saved and offered',
+                (before) => Number(document.getElementById('tour-file').dataset.saved) > before &&
+                  !document.getElementById('tour-file').hidden,
+                { arg: before, timeout: 120000, seen: () => document.getElementById('status').textContent });
   const saved = await page.$eval('#tour-file', async (link) => ({
     words: link.textContent,
     bytes: Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) }));
@@ -547,6 +579,7 @@ async function savedTour(page) {
 
 for (const setup of [setups[0], setups[2]]) {
   describe(`The learner's saved tour in ${setup.name}`, () => {
+    suiteName = `The learner's saved tour in ${setup.name} `;
     const browser = browserFor(setup);
 
     test('is one whole tour, the same bytes each time for the same state', async () => {

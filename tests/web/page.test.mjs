@@ -7,14 +7,18 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { KnownDevices } from 'puppeteer-core';
 import { AxePuppeteer } from '@axe-core/puppeteer';
 import {
-  checkPicture, countingFrames, desktopPicture, expected, framesDrawn, launchBrowser, openPage,
-  press, privateFolder, screenshot, serveSite, settledFrames, setup as setupNamed, setups, statusSays,
-  timerDelay, title, windowSize,
+  checkPicture, countingFrames, desktopPicture, drawsPast, expected, framesDrawn, keepEvidence,
+  launchBrowser, openPage, press, privateFolder, screenshot, serveSite, setup as setupNamed, setups,
+  statusSays, taken, timerDelay, title, waitFor, windowSize,
 } from './support.mjs';
 
 // Each case fails after two minutes rather than hanging; the longest takes
-// about ten seconds.
-const test = (name, body) => nodeTest(name, { timeout: 120000 }, body);
+// about ten seconds. A failed one leaves its evidence (keepEvidence).
+let suiteName = '';
+const test = (name, body) => {
+  const full = `${suiteName}${name}`;
+  return nodeTest(name, { timeout: 120000 }, keepEvidence(full, body));
+};
 // What the page says once "q" has ended the program: the status the program
 // gives, of which its parent sees the low byte, exitStatusOfQ.
 const endedByQ = `Quorvane ended with status ${(expected.exitStatusOfQ << 24) >> 24}.`;
@@ -58,6 +62,7 @@ function browserForSuite(setup, current) {
 
 for (const setup of setups) {
   describe(setup.name, () => {
+    suiteName = `${setup.name} `;
     let page;
     let errors;
     const browser = browserForSuite(setup, () => ({ page, errors }));
@@ -69,13 +74,11 @@ for (const setup of setups) {
     // edges, where it can be measured; the count of frames drawn and the picture.
     // The ball crosses an edge in a few dozen frames at most.
     async function pauseClearOfEdges() {
-      await press(page, expected.pauseKey);
-      let frames = await settledFrames(page);
+      let frames = await press(page, expected.pauseKey);
       let picture = await screenshot(page);
       for (let steps = 0; faults(picture, ['ball']) !== ''; steps++) {
         assert.ok(steps < 100, `the ball was not clear of the edges after ${steps} steps`);
-        await press(page, expected.stepKey);
-        frames = await settledFrames(page);
+        frames = await press(page, expected.stepKey);
         picture = await screenshot(page);
       }
       return { frames, picture };
@@ -131,7 +134,6 @@ for (const setup of setups) {
     test('keeps to the four colours at twice the pixel density', async () => {
       await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
       await press(page, expected.pauseKey);
-      await settledFrames(page);
       const picture = await screenshot(page);
       assert.deepEqual([picture.width, picture.height], [1280, 960]);
       assert.equal(faults(picture, ['colours']), '');
@@ -139,31 +141,29 @@ for (const setup of setups) {
 
     test('"a" freezes it, space draws one frame one step on, "a" resumes', async () => {
       const { frames, picture } = await pauseClearOfEdges();
-      await sleep(500);
-      assert.equal(await framesDrawn(page), frames, 'drew while paused');
       assert.equal(faults(await screenshot(page), ['same=paused'], { paused: picture }), '');
 
-      await press(page, expected.stepKey);
-      assert.equal(await settledFrames(page), frames + 1, 'a space drew other than one frame');
+      // The space's frame is drawn as its key is taken: any other frame
+      // since the pause, or with the space, shows in the count then.
+      assert.equal(await press(page, expected.stepKey), frames + 1,
+                   'drew while paused, or a space drew other than one frame');
       const stepped = await screenshot(page);
       assert.equal(faults(stepped, [`frame=${frames + 1}`]), '');
       assert.equal(faults(picture, ['stepped=next'], { next: stepped }), '');
 
-      await press(page, expected.pauseKey);
-      await sleep(500);
-      assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
+      assert.equal(await press(page, expected.pauseKey), frames + 1, 'drew after the space\'s frame');
+      await drawsPast(page, frames + 5, 'it to resume');
     });
 
     test('keys reach it only while it has the focus, as the characters typed', async () => {
-      // Caps Lock's "A" is not "a".
-      await press(page, expected.pauseKey.toUpperCase());
-      let count = await framesDrawn(page);
-      await sleep(300);
-      assert.ok(await framesDrawn(page) > count, '"A" paused it');
+      // Caps Lock's "A" is not "a": once it is taken, frames still come.
+      await drawsPast(page, await press(page, expected.pauseKey.toUpperCase()), 'frames after "A"');
 
       // Tab moves the focus on, to the first button, which shows it, and an
       // "a" typed elsewhere is not the figure's.
-      await press(page, 'Tab');
+      await page.keyboard.press('Tab');
+      await waitFor(page, 'Tab to move the focus to the Step button',
+                    () => document.activeElement.id === 'step', { seen: () => document.activeElement.id });
       assert.deepEqual(await page.evaluate(() => {
         const { id } = document.activeElement;
         const { outlineStyle, outlineWidth } = getComputedStyle(document.activeElement);
@@ -172,18 +172,20 @@ for (const setup of setups) {
       await page.evaluate(() => document.querySelector('main').append(document.createElement('input')));
       await page.focus('input');
       await page.keyboard.type(expected.pauseKey);
-      assert.equal(await page.$eval('input', (input) => input.value), expected.pauseKey);
-      count = await framesDrawn(page);
-      await sleep(300);
-      assert.ok(await framesDrawn(page) > count, 'an "a" typed in a field paused it');
+      await waitFor(page, `the field to hold "${expected.pauseKey}"`,
+                    (key) => document.querySelector('input').value === key,
+                    { arg: expected.pauseKey, seen: () => document.querySelector('input').value });
 
-      // A click gives the canvas the focus back, and its keys again.
-      await page.click('canvas');
+      // A click gives the canvas the focus back, and its keys again. The
+      // program takes the click after anything the page sent before it: had
+      // the "a" reached it, no frame would follow.
+      const clicked = await taken(page, () => page.click('canvas'), { what: 'the click', input: 'button', count: 2 });
+      await drawsPast(page, clicked, 'frames after a click that followed an "a" typed in a field');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
-      await press(page, expected.pauseKey);
-      count = await settledFrames(page);
-      await sleep(300);
-      assert.equal(await framesDrawn(page), count, '"a" did not pause it after a click');
+      const paused = await press(page, expected.pauseKey);
+      await waitFor(page, 'the Pause button to show the program paused after "a"',
+                    () => document.getElementById('pause').getAttribute('aria-pressed') === 'true');
+      assert.equal(await press(page, expected.stepKey), paused + 1, '"a" did not pause it after a click');
     });
 
     test('clicks and drags draw nothing', async () => {
@@ -194,24 +196,30 @@ for (const setup of setups) {
       await page.mouse.move(box.x + 50, box.y + 50);
       await page.mouse.down();
       await page.mouse.move(box.x + 400, box.y + 300, { steps: 10 });
-      await page.mouse.move(box.x + 700, box.y + 300, { steps: 5 }); // out of the canvas
-      await page.mouse.up();
-      await sleep(300);
-      assert.equal(await framesDrawn(page), frames, 'the pointer drew frames');
+      // Taken with the last button, let go out of the canvas, the six
+      // presses and releases and what was dragged between show in the count.
+      const afterPointer = await taken(page, async () => {
+        await page.mouse.move(box.x + 700, box.y + 300, { steps: 5 }); // out of the canvas
+        await page.mouse.up();
+      }, { what: 'the pointer\'s buttons', input: 'button', count: 1 });
+      assert.equal(afterPointer, frames, 'the pointer drew frames');
       assert.equal(faults(await screenshot(page), ['same=before'], { before: picture }), '');
     });
 
     test('"q" stops it, keeps the last picture and says how it ended', async () => {
-      await press(page, expected.pauseKey);
-      await settledFrames(page);
+      const paused = await press(page, expected.pauseKey);
       const last = await screenshot(page);
       await page.keyboard.press(expected.quitKey);
       assert.equal(await statusSays(page, endedByQ), endedByQ);
-      const count = await framesDrawn(page);
-      for (const key of [expected.stepKey, expected.pauseKey]) await press(page, key);
+      // The worker's word that the program ended comes after every frame it
+      // drew; keys and a click after that reach no program, which has ended
+      // and whose worker the page has ended.
+      const ended = await waitFor(page, 'the worker\'s word that the program ended',
+                                  () => window.quorvaneTold.find((t) => t.told === 'ended')?.frames);
+      assert.equal(ended, paused, 'drew between its pause and its end');
+      for (const key of [expected.stepKey, expected.pauseKey]) await page.keyboard.press(key);
       await page.click('canvas');
-      await sleep(500);
-      assert.equal(await framesDrawn(page), count, 'drew after it ended');
+      assert.equal(await framesDrawn(page), ended, 'drew after it ended');
       assert.equal(faults(await screenshot(page), ['same=last'], { last }), '');
     });
 
@@ -231,24 +239,20 @@ for (const setup of setups) {
       assert.equal(await status('Running.'), 'Running.');
       assert.equal(await pressed(), 'false');
 
-      await page.click('#pause');
+      const click = (button) => taken(page, () => page.click(`#${button}`), { what: `a click on ${button}` });
+      const frames = await click('pause');
       assert.equal(await status('Paused.'), 'Paused.');
       assert.equal(await pressed(), 'true');
-      const frames = await settledFrames(page);
-      await sleep(300);
-      assert.equal(await framesDrawn(page), frames, 'drew while paused');
 
       for (const step of [1, 2]) {
-        await page.click('#step');
+        assert.equal(await click('step'), frames + step, 'drew while paused, or a step drew other than one frame');
         assert.equal(await status('One step.'), 'One step.');
-        assert.equal(await settledFrames(page), frames + step, 'a step drew other than one frame');
       }
 
-      await page.click('#pause');
+      assert.equal(await click('pause'), frames + 2, 'drew after the steps\' frames');
       assert.equal(await status('Running.'), 'Running.');
       assert.equal(await pressed(), 'false');
-      await sleep(300);
-      assert.ok(await framesDrawn(page) > frames + 7, 'did not resume');
+      await drawsPast(page, frames + 7, 'it to resume');
 
       await page.click('#quit');
       assert.equal(await status(endedByQ), endedByQ);
@@ -261,9 +265,19 @@ for (const setup of setups) {
       const words = 'The browser took the figure\'s drawing away (WebGL context lost). Reload the ' +
                     'page to start again.';
       assert.equal(await statusSays(page, words), words);
-      const count = await settledFrames(page);
-      await sleep(300);
-      assert.equal(await framesDrawn(page), count, 'drew after the context was lost');
+      // The page ends the worker then (terminate()), but the browser stops
+      // its thread a little later, and nothing tells the page when: the only
+      // sign of it is that frames stop. So this wait alone is one of time,
+      // for the frames to hold still 300 ms, within 10 s.
+      let count = await framesDrawn(page);
+      for (const started = performance.now(); ;) {
+        await sleep(300);
+        const now = await framesDrawn(page);
+        if (now === count) break;
+        assert.ok(performance.now() - started < 10000,
+                  `waited 10 s for the frames to stop after the context was lost; ${now} drawn, and still drawing`);
+        count = now;
+      }
     });
 
     test('axe-core finds nothing to mend on it', async () => {
@@ -274,11 +288,10 @@ for (const setup of setups) {
 
     test('shows the desktop program\'s picture at the same frame', async (t) => {
       const frames = 120;
-      await press(page, expected.pauseKey);
-      let drawn = await settledFrames(page);
+      let drawn = await press(page, expected.pauseKey);
       assert.ok(drawn <= frames, `${drawn} frames drawn before the pause`);
-      for (; drawn < frames; drawn++) await press(page, expected.stepKey);
-      assert.equal(await settledFrames(page), frames);
+      while (drawn < frames) drawn = await press(page, expected.stepKey);
+      assert.equal(drawn, frames);
       const picture = await screenshot(page);
       const desktop = { desktop: desktopPicture(frames, folder.folder) };
       if (setup.matchesDesktop) {
@@ -294,6 +307,7 @@ for (const setup of setups) {
 // The page as other users have it: on a phone, with the program missing,
 // with JavaScript off.
 describe('Chromium on SwiftShader, as other users have it', () => {
+  suiteName = 'Chromium on SwiftShader, as other users have it ';
   let page;
   let errors;
   const browser = browserForSuite(chromium, () => ({ page, errors }));
@@ -324,19 +338,17 @@ describe('Chromium on SwiftShader, as other users have it', () => {
       assert.ok(Math.abs(layout.width / layout.height - 4 / 3) < 0.01,
                 `the picture is ${layout.width} x ${layout.height}`);
 
-      await page.tap('#pause');
+      const tap = (button) => taken(page, () => page.tap(`#${button}`), { what: `a tap on ${button}` });
+      const frames = await tap('pause');
       assert.equal(await statusSays(page, 'Paused.'), 'Paused.');
-      const frames = await settledFrames(page);
       assert.equal(scaledFaults(await screenshot(page)), '', `frame ${frames}`);
 
-      await page.tap('#step');
+      assert.equal(await tap('step'), frames + 1, 'drew while paused, or a tap on Step drew other than one frame');
       assert.equal(await statusSays(page, 'One step.'), 'One step.');
-      assert.equal(await settledFrames(page), frames + 1, 'a tap on Step drew other than one frame');
       assert.equal(scaledFaults(await screenshot(page)), '', `frame ${frames + 1}`);
-      await page.tap('#pause');
+      assert.equal(await tap('pause'), frames + 1, 'drew after the step\'s frame');
       assert.equal(await statusSays(page, 'Running.'), 'Running.');
-      await sleep(300);
-      assert.ok(await framesDrawn(page) > frames + 5, 'did not resume');
+      await drawsPast(page, frames + 5, 'it to resume');
       await page.tap('#quit');
       assert.equal(await statusSays(page, endedByQ), endedByQ);
     });
@@ -359,9 +371,11 @@ describe('Chromium on SwiftShader, as other users have it', () => {
     }
   });
 
-  test('a wait for the frames to stop while it animates fails in the time given, saying so', async () => {
+  test('a wait for an input the program never takes fails in the time given, saying so', async () => {
     ({ page, errors } = await openPage(browser(), site.url));
-    await assert.rejects(settledFrames(page, 1000), /^Error: waited 1 s for the frames to stop; \d+ drawn, and still drawing$/);
+    // Shift is no character: the page passes nothing on.
+    await assert.rejects(taken(page, () => page.keyboard.press('Shift'), { what: 'Shift', timeout: 1000 }),
+                         /^Error: waited 1 s for the program to take Shift \(\{"told":\[\],"shownTaken":0\}\)$/);
   });
 
   test('says in plain words that the program could not be loaded', async () => {
@@ -386,6 +400,8 @@ describe('Chromium on SwiftShader, as other users have it', () => {
     assert.equal(await page.$eval('#status', (s) => s.textContent), '');
   });
 });
+
+suiteName = '';
 
 // Without WebGL, in each browser, the page says so rather than failing.
 // Chromium keeps WebGL in workers when told to disable it (--disable-webgl,
@@ -426,8 +442,6 @@ for (const { name, setup, options, before: beforeOpening } of [
       const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
                     'Step or space draws one frame.';
       assert.equal(await statusSays(page, words), words);
-      await sleep(500);
-      assert.equal(await framesDrawn(page), 1, 'drew more than the first frame');
       assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
       // The first frame's ball is on the bottom edge, half of it out of the
       // picture, where the checks of the border and the ball do not apply.
@@ -435,10 +449,11 @@ for (const { name, setup, options, before: beforeOpening } of [
                                                    { folder: folder.folder });
       assert.equal(found, '');
       assert.ok(ball?.area > 300, 'no ball');
-      await press(page, expected.pauseKey);
+      // However long it waited, nothing but the first frame was drawn until
+      // "a" was taken.
+      assert.equal(await press(page, expected.pauseKey), 1, 'drew more than the first frame');
       assert.equal(await statusSays(page, 'Running.'), 'Running.');
-      await sleep(300);
-      assert.ok(await framesDrawn(page) > 5, '"a" did not start it');
+      await drawsPast(page, 5, '"a" to start it');
       assert.deepEqual(errors, []);
     } finally {
       await browser.close();

@@ -7,7 +7,6 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
@@ -124,8 +123,10 @@ export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs
 // Counts the frames from outside the program, in its worker, ahead of the
 // program's own script: every frame begins with a clear, so the worker's
 // clears are its frames. Each is told to the page on a channel of its own,
-// at the page's time, with the attributes of the context it was drawn with.
-// Told 'lose context' on the channel, it has the browser take the context away.
+// at the page's time, with the attributes of the context it was drawn with;
+// and on the same channel, so in order with them, the worker's word that it
+// took an input or that the program ended. Told 'lose context' on the
+// channel, it has the browser take the context away.
 function countFrames() {
   const channel = new BroadcastChannel('quorvane-frames');
   let drawing = null;
@@ -142,26 +143,88 @@ function countFrames() {
       return clear.call(this, mask);
     };
   }
+  const post = self.postMessage;
+  self.postMessage = function (message, ...rest) {
+    if (message?.type === 'taken' || message?.type === 'ended') {
+      channel.postMessage({ told: message.type, input: message.input });
+    }
+    return post.call(self, message, ...rest);
+  };
 }
 // Served ahead of the worker's script of either page, the program's or the
 // learner's.
 export const countingFrames = { 'index.js': `(${countFrames})();\n`,
                                 'learn-figure.js': `(${countFrames})();\n` };
 
-// Opens the page of a site served with countingFrames; the page collects
-// the frames in window.quorvaneFrames, and page errors and console errors
-// are collected here. Unless told not to (firstFrame false), waits for the
-// first frame and for the program to take input: 30 s, or firstFrame ms.
-export async function openPage(browser, url, { firstFrame = true, before } = {}) {
-  const page = await browser.newPage();
+// What a failed case leaves in QUORVANE_PICTURES_FOLDER, if it is set: the
+// pictures it judged and what its pages told, named by the case; what a
+// case's hooks opened before it counts as its own. Each case wrapped by
+// keepEvidence ends with none.
+const evidence = { pictures: [], told: [] };
+const evidenceFolder = process.env.QUORVANE_PICTURES_FOLDER;
+
+// Collects a page's errors, to be asserted empty, and all it tells, kept
+// for a failed case.
+export function watchPage(page) {
   const errors = [];
-  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('pageerror', (error) => {
+    errors.push(`page error: ${error.message}`);
+    evidence.told.push(`page error: ${error.message}`);
+  });
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
+    evidence.told.push(`console ${message.type()}: ${message.text()}`);
   });
+  return errors;
+}
+
+// The case's body, which on failure leaves its evidence (above) in
+// <folder>/<case>/: picture-N.png and told.txt, with the failure.
+export function keepEvidence(name, body) {
+  return async (...args) => {
+    try {
+      return await body(...args);
+    } catch (error) {
+      if (evidenceFolder) {
+        const folder = path.join(evidenceFolder, name.replace(/[^\w.-]+/g, '-'));
+        fs.mkdirSync(folder, { recursive: true });
+        evidence.pictures.forEach(({ picture, checks }, i) => {
+          const png = new PNG({ width: picture.width, height: picture.height });
+          picture.pixels.forEach((pixel, at) => {
+            png.data.writeUInt32BE(((pixel << 8) | 0xff) >>> 0, 4 * at);
+          });
+          fs.writeFileSync(path.join(folder, `picture-${i + 1}.png`), PNG.sync.write(png));
+          evidence.told.push(`picture-${i + 1}.png: ${checks}`);
+        });
+        fs.writeFileSync(path.join(folder, 'told.txt'),
+                         [`failed: ${error.stack ?? error}`, ...evidence.told].join('\n') + '\n');
+      }
+      throw error;
+    } finally {
+      evidence.pictures = [];
+      evidence.told = [];
+    }
+  };
+}
+
+// Opens the page of a site served with countingFrames; the page collects
+// the frames in window.quorvaneFrames, and in window.quorvaneTold what the
+// worker told of itself, each with the frames drawn by then. Page errors and
+// console errors are collected here. Unless told not to (firstFrame false),
+// waits for the first frame and for the program to take input: 30 s, or
+// firstFrame ms.
+export async function openPage(browser, url, { firstFrame = true, before } = {}) {
+  const page = await browser.newPage();
+  const errors = watchPage(page);
   await page.evaluateOnNewDocument(() => {
     window.quorvaneFrames = [];
+    window.quorvaneTold = [];
     new BroadcastChannel('quorvane-frames').onmessage = (event) => {
+      if (event.data.told) {
+        window.quorvaneTold.push({ told: event.data.told, input: event.data.input,
+                                   frames: window.quorvaneFrames.length });
+        return;
+      }
       window.quorvaneFrames.push(event.data.at - performance.timeOrigin);
       window.quorvaneContext = { antialias: event.data.antialias, depth: event.data.depth };
     };
@@ -203,37 +266,64 @@ export async function timerDelay(page, count = 41) {
   return delays.sort((a, b) => a - b)[Math.floor(count / 2)];
 }
 
+// Waits until `test`, run in the page with `arg`, gives a true value, and
+// gives it; past `timeout` ms, fails saying what it waited for and, from
+// `seen` run in the page, what it found instead. It is tried every 20 ms,
+// not at each animation frame, which a page in the background has none of.
+export async function waitFor(page, what, test, { arg, seen, timeout = 10000 } = {}) {
+  try {
+    return await (await page.waitForFunction(test, { timeout, polling: 20 }, arg)).jsonValue();
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    const found = seen ? ` (${JSON.stringify(await page.evaluate(seen, arg))})` : '';
+    throw new Error(`waited ${timeout / 1000} s for ${what}${found}`);
+  }
+}
+
 // The status line's words once they are the given ones.
 export async function statusSays(page, words, timeout = 5000) {
-  await page.waitForFunction((expected) => document.getElementById('status').textContent === expected,
-                             { timeout }, words).catch(() => {});
-  return page.$eval('#status', (s) => s.textContent);
+  await waitFor(page, `the status line to say "${words}"`,
+                (expected) => document.getElementById('status').textContent === expected,
+                { arg: words, timeout, seen: () => document.getElementById('status').textContent });
+  return words;
 }
 
 export const framesDrawn = (page) => page.evaluate(() => window.quorvaneFrames.length);
 
-// The frame count once it has held still for a while longer than a frame;
-// it fails if the frames have not stopped within `timeout` ms.
-export async function settledFrames(page, timeout = 10000) {
-  const start = performance.now();
-  let count = await framesDrawn(page);
-  while (performance.now() - start < timeout) {
-    await sleep(150);
-    const now = await framesDrawn(page);
-    if (now === count) return count;
-    count = now;
-  }
-  throw new Error(`waited ${timeout / 1000} s for the frames to stop; ${count} drawn, and still drawing`);
+// Does `act` and waits for the worker's word that the program took what it
+// gave, `count` inputs of the kind `input` (key, button or drag) after any
+// before them, and for the page to have shown what came before that word;
+// gives the frames drawn by then. A frame the handler draws (space) is in
+// it, and once "a" is taken no frame follows.
+export async function taken(page, act, { what, input = 'key', count = 1, timeout = 5000 }) {
+  const from = await page.evaluate(() => window.quorvaneTold.length);
+  await act();
+  const { frames } = await waitFor(page, `the program to take ${what}`, ({ from, input, count }) => {
+    const told = window.quorvaneTold;
+    let left = count;
+    for (let i = from; i < told.length; i++) {
+      if (told[i].told !== 'taken' || told[i].input !== input || --left > 0) continue;
+      const takenBefore = told.slice(0, i + 1).filter((t) => t.told === 'taken').length;
+      return Number(document.getElementById('canvas').dataset.taken) >= takenBefore &&
+        { frames: told[i].frames };
+    }
+    return false;
+  }, { arg: { from, input, count }, timeout,
+       seen: ({ from }) => ({ told: window.quorvaneTold.slice(from),
+                              shownTaken: Number(document.getElementById('canvas').dataset.taken ?? 0) }) });
+  return frames;
 }
 
-export async function press(page, key) {
-  await page.keyboard.press(key);
-  // A round trip through the page's rendering, so that the page has passed
-  // the key on; the frame it may draw comes from the worker after that, and
-  // settledFrames waits for it.
-  await within(5000, `the page to take the key ${JSON.stringify(key)}`,
-               page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve()))));
-}
+// Presses a key the page passes on to the program, and waits for it to be
+// taken; gives the frames drawn by then.
+export const press = (page, key) =>
+  taken(page, () => page.keyboard.press(key), { what: `the key ${JSON.stringify(key)}` });
+
+// Waits until the frames drawn are more than `count`, which they are only
+// if the program runs.
+export const drawsPast = (page, count, what) =>
+  waitFor(page, `${what}: more than ${count} frames`, (count) => window.quorvaneFrames.length > count,
+          { arg: count, seen: () => window.quorvaneFrames.length });
 
 // The canvas as shown, as a picture of 0xRRGGBB pixels.
 export async function screenshot(page) {
@@ -296,6 +386,8 @@ export function checkPicture(picture, checks, { folder, others = {}, scaled = fa
     files.push(file);
     return file;
   };
+  evidence.pictures.push({ picture, checks: checks.join(' ') });
+  for (const [name, other] of Object.entries(others)) evidence.pictures.push({ picture: other, checks: `${name}, compared with` });
   try {
     const args = [...(scaled ? ['--scaled'] : []), save(picture), ...checks.map((check) => {
       const [name, other] = check.split('=');

@@ -19,6 +19,7 @@
     phaseStep: { min: 0.001, max: 0.5, whole: false },
     traceSamples: { min: 2, max: 2000, whole: true },
     frame: { min: 0, max: 1000000, whole: true },
+    sample: { min: 0, max: Infinity, whole: true },
   };
   var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   var svgNS = 'http://www.w3.org/2000/svg';
@@ -105,43 +106,60 @@
   }
 
   // The address: the values that differ from the program's, the frame while
-  // paused, and the sample marked.
+  // paused, and the sample marked. Whatever it holds, the page opens, and
+  // says what it ignored and why.
   function parseAddress() {
     var found = {};
     var ignored = [];
+    var sampleText = '';
     var hash = window.location.hash.replace(/^#/, '');
     if (!hash) return { found: found, ignored: ignored };
     hash.split('&').forEach(function(part) {
+      if (!part) return;
       var at = part.indexOf('=');
-      var name = decodeURIComponent(at < 0 ? part : part.slice(0, at));
-      var text = at < 0 ? '' : decodeURIComponent(part.slice(at + 1));
-      if (name === 'sample') {
-        if (/^\d+$/.test(text)) found.sample = Number(text);
-        else if (text === 'ball') found.sample = 'ball';
-        else ignored.push('sample=' + text + ' (not a whole number)');
+      var name, text;
+      try {
+        name = decodeURIComponent(at < 0 ? part : part.slice(0, at));
+        text = at < 0 ? '' : decodeURIComponent(part.slice(at + 1));
+      } catch {
+        ignored.push(part + ' (not valid percent-encoding)');
         return;
       }
-      var bound = bounds[name];
-      if (!bound) {
+      if (name === 'sample') {
+        var why = text === 'ball' ? '' : refusal('sample', text);
+        if (why) ignored.push('sample=' + text + ' (' + why + ')');
+        else {
+          found.sample = text === 'ball' ? 'ball' : Number(text);
+          sampleText = text;
+        }
+        return;
+      }
+      if (!name) {
+        ignored.push(part + ' (no name)');
+        return;
+      }
+      if (!Object.prototype.hasOwnProperty.call(bounds, name)) {
         ignored.push(name + ' (no such setting)');
         return;
       }
-      var why = refusal(name, text);
-      if (why) ignored.push(name + '=' + text + ' (' + why + ')');
+      var refused = refusal(name, text);
+      if (refused) ignored.push(name + '=' + text + ' (' + refused + ')');
       else found[name] = Number(text);
     });
-    return { found: found, ignored: ignored };
+    return { found: found, ignored: ignored, sampleText: sampleText };
   }
 
-  // Why a value is refused, in words; '' if it is taken.
+  // Why a value is refused, in words; '' if it is taken. A sample's upper
+  // bound is the last sample drawn, known once the figure runs.
   function refusal(name, text) {
     var bound = bounds[name];
     if (!/^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$/.test(text)) return 'not a number';
     var value = Number(text);
-    if (bound.whole && !Number.isInteger(value)) return 'not a whole number';
+    if (name === 'sample' && value < 0) return 'before the first sample, 0';
     if (value < bound.min || value > bound.max) {
       return 'outside ' + bound.min + ' to ' + bound.max;
     }
+    if (bound.whole && Number.isFinite(value) && !Number.isInteger(value)) return 'not a whole number';
     return '';
   }
 
@@ -300,9 +318,8 @@
 
   function mark(which) {
     marked = which;
-    showMark();
-    markCode();
     writeAddress();
+    showMark();
   }
 
   function drawn(name, attributes) {
@@ -311,7 +328,14 @@
     marks.appendChild(element);
     return element;
   }
+  // The marks shown, and what they mark on the picture's overlay
+  // (data-marked: a sample, 'ball' or 'none'), for whoever waits for a mark
+  // to be in place.
   function showMark() {
+    drawMark();
+    marks.dataset.marked = marked === null ? 'none' : String(marked);
+  }
+  function drawMark() {
     markCode();
     while (marks.firstChild) marks.removeChild(marks.firstChild);
     var count = sampleCount();
@@ -552,7 +576,7 @@
       if (address.found.sample !== undefined) {
         if (address.found.sample === 'ball' || address.found.sample < wanted.traceSamples) {
           marked = address.found.sample;
-        } else address.ignored.push('sample=' + address.found.sample + ' (past the last sample, ' +
+        } else address.ignored.push('sample=' + address.sampleText + ' (past the last sample, ' +
                                     (wanted.traceSamples - 1) + ')');
       }
       ready = true;
