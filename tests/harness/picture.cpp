@@ -291,9 +291,8 @@ Verdict awaitFrame(Display* display, Window window, long frame, Image& shown, Mi
           timeout)) {
     return {};
   }
-  return {
-      "waited " + std::to_string(timeout.count()) +
-      " ms for the window to show the frame the probe recorded last, in vain: " + verdict.fault};
+  return {"waited " + std::to_string(timeout.count()) + " ms for the window to show frame " +
+          std::to_string(frame) + ", the probe's last, in vain: " + verdict.fault};
 }
 
 Verdict checkFrame(const Image& picture, int frame) {

@@ -48,6 +48,7 @@ void PausedProgram::expectNoneSinceThePicture(const KeyHandled& handled, const c
 Image PausedProgram::pause() {
   KeyHandled handled;
   if (tap(pauseKey, true, handled)) {
+    EXPECT_EQ(handled.drew, 0) << "the pause key drew a frame";
     EXPECT_EQ(handled.idleDrew, 0)
         << "the idle call after the pause key was handled drew a frame: still running";
     frames_ = handled.framesAtIdle;
