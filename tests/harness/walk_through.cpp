@@ -93,6 +93,8 @@ Image PausedProgram::picture() {
 }
 
 void PausedProgram::expectHeld(const char* fault) {
+  // Without a probe nothing but the window tells of a frame, and paused is
+  // no more than a span without change: 300 ms, fifteen frames' pauses.
   if (probePath_.empty()) {
     sleepFor(Millis(300));
     EXPECT_PRED_FORMAT2(sameImage, capture(display_, window_), last_) << fault;
