@@ -39,7 +39,7 @@ bool PausedProgram::tap(unsigned long key, bool idle, KeyHandled& handled) {
   return came;
 }
 
-void PausedProgram::expectNoneSinceThePicture(const KeyHandled& handled, const char* key) {
+void PausedProgram::expectNoneSinceThePicture(const KeyHandled& handled, const char* key) const {
   EXPECT_EQ(handled.frames - handled.drew, frames_)
       << "frames came while paused, after the picture of frame " << frames_
       << " and before the program handled " << key;

@@ -62,9 +62,9 @@ class PausedProgram {
   // Taps the key and waits for its handled line, and the idle line after
   // it where `idle`; false, with a failure added, if it does not come.
   bool tap(unsigned long key, bool idle, KeyHandled& handled);
-  // Whether frames came between the last picture and `handled`'s key other
-  // than those its handler drew.
-  void expectNoneSinceThePicture(const KeyHandled& handled, const char* key);
+  // Adds a failure if frames came between the last picture and `handled`'s
+  // key other than those its handler drew.
+  void expectNoneSinceThePicture(const KeyHandled& handled, const char* key) const;
 
   Display* display_;
   Window window_;
