@@ -44,7 +44,8 @@ TEST_F(FindWindowTest, TakesATitledFrameForTheWindowWhenNothingMarksIt) {
 
 TEST_F(FindWindowTest, PassesOverAFrameThatNamesTheWindowItFrames) {
   nameTheFramedWindow();
-  EXPECT_EQ(findWindow(display(), title, Millis(300)), 0u) << "took the frame for the window";
+  // The server has the name (synced): one look at its windows is enough.
+  EXPECT_EQ(findWindow(display(), title, Millis(0)), 0u) << "took the frame for the window";
   XMapWindow(display(), window_);
   XSync(display(), False);
   EXPECT_EQ(findWindow(display(), title, Millis(2000)), window_);

@@ -17,6 +17,7 @@
 
 #include "harness/frame_log.h"
 #include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace {
 
@@ -48,6 +49,29 @@ class SoakTest : public testing::Test {
 
   Display* display() const { return server_.display(); }
   size_t framesSoFar() const { return readFrames(probePath_).size(); }
+
+  // Taps Control-x, which the program ignores and no key of the storm types,
+  // and waits until the program has handled it and called its idle handler
+  // after it: all input before it has been taken. Gives that handling; its
+  // idleDrew is -1 if it never came.
+  KeyHandled takeInput() {
+    const KeyCode control = XKeysymToKeycode(display(), XK_Control_L);
+    const KeyCode x = XKeysymToKeycode(display(), XK_x);
+    XTestFakeKeyEvent(display(), control, True, CurrentTime);
+    XTestFakeKeyEvent(display(), x, True, CurrentTime);
+    XTestFakeKeyEvent(display(), x, False, CurrentTime);
+    XTestFakeKeyEvent(display(), control, False, CurrentTime);
+    XSync(display(), False);
+    constexpr int controlX = 'x' & 0x1f;
+    KeyHandled taken;
+    EXPECT_TRUE(awaitHandled(probePath_, handledSeen_, controlX, true, taken))
+        << "waited 10 s for the probe's line that the program handled Control-x "
+           "and then called its idle handler, in vain";
+    return taken;
+  }
+
+  // Whether the animation runs, as the idle call after Control-x shows.
+  bool animating() { return takeInput().idleDrew == 1; }
 
   void holdKey(KeySym key, Millis duration) const {
     const KeyCode code = XKeysymToKeycode(display(), key);
@@ -108,6 +132,8 @@ class SoakTest : public testing::Test {
     pointInto(display(), window_);
   }
 
+  // The pauses here pace the storm, so that the program may draw a frame at
+  // each size and under the cover; nothing is read after them.
   void resizeAndExpose() const {
     const unsigned int sizes[][2] = {{320, 240}, {1, 1}, {1200, 1000}, {641, 3}, {640, 480}};
     for (const auto& size : sizes) {
@@ -127,12 +153,6 @@ class SoakTest : public testing::Test {
     XDestroyWindow(display(), cover);
     XSync(display(), False);
     pointInto(display(), window_);
-  }
-
-  bool animating() const {
-    const size_t before = framesSoFar();
-    sleepFor(Millis(500));
-    return framesSoFar() > before + 2;
   }
 
   // A frame that keeps memory, seen in the resident size over a steady
@@ -171,6 +191,7 @@ class SoakTest : public testing::Test {
   std::unique_ptr<Program> program_;
   Window window_ = 0;
   std::string probePath_;
+  size_t handledSeen_ = 0;
 };
 
 TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
@@ -188,8 +209,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     }
     const size_t beforeHold = framesSoFar();
     holdKey(stepKey, Millis(1200));
-    sleepFor(Millis(200));
-    EXPECT_GT(framesSoFar(), beforeHold + 2) << "held space, round " << rounds;
+    EXPECT_GT(takeInput().frames, long(beforeHold) + 2) << "held space, round " << rounds;
     holdKey(pauseKey, Millis(1000));
     holdKey(XK_x, Millis(800));
 
@@ -209,17 +229,17 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     // apart from the spaces': what is checked there is only that frames kept
     // coming and that the spaces left the animation running.
     for (int state = 0; state < 2; ++state) {
-      const bool running = animating();
-      const size_t before = framesSoFar();
+      const KeyHandled before = takeInput();
       for (int tap = 0; tap < 10; ++tap) {
         tapKey(display(), stepKey);
       }
-      sleepFor(Millis(300));
-      if (running) {
-        EXPECT_GE(framesSoFar(), before + 10) << "spaces while running, round " << rounds;
-        EXPECT_TRUE(animating()) << "spaces stopped the animation, round " << rounds;
+      const KeyHandled after = takeInput();
+      const long drawn = after.framesAtIdle - before.framesAtIdle;
+      if (before.idleDrew == 1) {
+        EXPECT_GE(drawn, 10) << "spaces while running, round " << rounds;
+        EXPECT_EQ(after.idleDrew, 1) << "spaces stopped the animation, round " << rounds;
       } else {
-        EXPECT_EQ(framesSoFar(), before + 10) << "spaces while paused, round " << rounds;
+        EXPECT_EQ(drawn, 10) << "spaces while paused, round " << rounds;
       }
       tapKey(display(), pauseKey);
     }
@@ -227,7 +247,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     clickAndDrag();
     resizeAndExpose();
     ASSERT_TRUE(program_->running()) << program_->errorOutput();
-    sleepFor(Millis(300));
+    takeInput();
     residentAfterRound.push_back(program_->residentKiB());
     ++rounds;
   }
@@ -236,8 +256,9 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     tapKey(display(), pauseKey);
   }
   const size_t beforeRun = framesSoFar();
-  sleepFor(Millis(1000));
-  EXPECT_GT(framesSoFar(), beforeRun + 10) << "frames stopped coming";
+  EXPECT_TRUE(waitUntil([&] { return framesSoFar() > beforeRun + 10; }))
+      << "waited 10 s for 10 more frames of the running animation: " << framesSoFar() - beforeRun
+      << " came";
   // AddressSanitizer holds freed memory back in quarantine, so the resident
   // size grows by design there.
   if (!sanitizedBuild()) {

@@ -128,31 +128,15 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   size_t frames() const { return readFrames(probePath_).size(); }
 
-  // The picture of the last frame drawn: once no frame has come for a while
-  // (the probe records a frame after its requests have reached the X
-  // server), the window's picture once it has stopped changing, as a
-  // compositor's X server may show a frame well after the program sent it.
-  // A program that never stops drawing (a pause key that went elsewhere)
-  // fails here, within the bound, rather than at the watchdog.
-  Image lastFramePicture(Window window) const {
-    size_t count = frames();
-    const bool stopped = waitUntil(
-        [&] {
-          count = frames();
-          sleepFor(Millis(300));
-          return frames() == count;
-        },
-        Millis(30000));
-    EXPECT_TRUE(stopped) << "the program kept drawing frames: " << count << " so far";
-    return stillPicture(display(), window);
-  }
-
-  // Reports the frame rate and the cost of a frame over a second of running.
+  // Reports the frame rate and the cost of a frame over a second's frames
+  // of the running animation.
   void reportPace() {
     const size_t before = frames();
-    sleepFor(Millis(1000));
+    const size_t second = size_t(1000 / expected::frameDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return frames() > before + second; }))
+        << "waited 10 s for " << second + 1 << " frames of the running animation; "
+        << frames() - before << " came";
     const std::vector<ProbeFrame> all = readFrames(probePath_);
-    ASSERT_GT(all.size(), before + 1) << "the animation does not run";
     const ProbeFrame& first = all[before];
     const ProbeFrame& last = all.back();
     const double seconds = double(last.swappedNanos - first.swappedNanos) / 1e9;
@@ -227,37 +211,19 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   reportPace();
 
   // Paused, only a space draws a frame, and each draws one.
-  size_t framesSoFar = 0;
   WalkThrough walk;
   walk.display = display();
   walk.input = input();
   walk.window = window;
-  walk.pausedPicture = [&] {
-    Image paused = lastFramePicture(window);
-    framesSoFar = frames();
-    return paused;
-  };
-  walk.step = [&] {
-    const size_t before = frames();
-    EXPECT_EQ(before, framesSoFar) << "frames drawn while paused";
-    tapKey(input(), stepKey);
-    EXPECT_TRUE(waitUntil([&] { return frames() > before; })) << "space drew no frame";
-    framesSoFar = before + 1;
-  };
-  walk.whilePaused = [&](const Image& stepped) {
-    EXPECT_EQ(frames(), framesSoFar) << "space drew other than one frame";
+  walk.probePath = probePath_;
+  walk.whilePaused = [&](const Image& stepped, PausedProgram& paused) {
     if (const auto* compositor = dynamic_cast<const Compositor*>(desktop_.get())) {
       expectCompositorShows(*compositor, window, stepped);
     }
     if (!desktop_->carriesOutResizes()) {
       return stepped;
     }
-    const auto settled = [&] {
-      Image resized = lastFramePicture(window);
-      framesSoFar = frames();
-      return resized;
-    };
-    return expectStretchedWhenResized(display(), window, settled, walk.step);
+    return expectStretchedWhenResized(display(), window, paused);
   };
   walkThrough(walk, *program);
   EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);

@@ -18,6 +18,7 @@
 #include "harness/frame_log.h"
 #include "harness/picture.h"
 #include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace {
 
@@ -75,20 +76,12 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   ASSERT_NE(window, 0u) << program.errorOutput();
   pointInto(server.display(), window);
   ASSERT_TRUE(frameShown(server.display(), window));
-  tapKey(server.display(), pauseKey);
-  const auto step = [&] { tapKey(server.display(), stepKey); };
-  const Image paused = stepUntilBallClearOfEdges(server.display(), window,
-                                                 stillPicture(server.display(), window), step);
-  step();
-  const Image stepped = steppedPicture(server.display(), window, paused);
-  // The frame the stepped picture shows, by the probe's count: the one the
-  // last key drew.
-  ProbeLog log;
-  EXPECT_TRUE(waitUntil([&] {
-    log = readProbeLog(probePath);
-    return !log.framesAtKeys.empty() && long(log.frames.size()) > log.framesAtKeys.back();
-  })) << "the probe recorded no frame after the last step";
-  const int frame = int(log.frames.size());
+  PausedProgram pausedProgram(server.display(), window, server.display(), probePath);
+  const Image paused =
+      stepUntilBallClearOfEdges(pausedProgram.pause(), [&] { return pausedProgram.step(); });
+  const Image stepped = pausedProgram.step();
+  // The frame the stepped picture shows, by the probe's count.
+  const long frame = pausedProgram.frames();
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
   unlink(probePath.c_str());
@@ -177,20 +170,21 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
 // frame the page has reached.
 TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
   XServer server;
-  Program program(programCommand(), environmentFor(server));
+  const std::string probePath = temporaryPath("quorvane-tools-probe");
+  Program program(programCommand(), merged(environmentFor(server, {frameProbeLibrary()}),
+                                           {{"QUORVANE_PROBE_FILE", probePath}}));
   const Window window = findWindow(server.display(), expected::title, windowTimeout);
   ASSERT_NE(window, 0u) << program.errorOutput();
   pointInto(server.display(), window);
   ASSERT_TRUE(frameShown(server.display(), window));
-  tapKey(server.display(), pauseKey);
+  PausedProgram paused(server.display(), window, server.display(), probePath);
   const int frames = int(std::ceil(expected::curvePeriod() / expected::phaseStep));
   std::vector<std::string> faults;
   int overEdges = 0;
-  Image picture = stillPicture(server.display(), window);
+  Image picture = paused.pause();
   for (int frame = 0; frame < frames && faults.size() < 10; ++frame) {
     if (frame > 0) {
-      tapKey(server.display(), stepKey);
-      picture = steppedPicture(server.display(), window, picture);
+      picture = paused.step();
     }
     const auto judge = [&](const std::string& how, const Verdict& verdict) {
       if (!verdict.holds()) {
@@ -216,6 +210,7 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
   }
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  unlink(probePath.c_str());
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
   // The period puts the ball over an edge in about two frames of five.
   EXPECT_GT(overEdges, frames / 4) << "of " << frames << " frames";

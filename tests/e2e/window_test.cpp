@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/glx.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -25,37 +26,39 @@ class WindowTest : public testing::Test {
   }
   static Display* display() { return server().display(); }
 
-  // Starts the program and waits for its window to show a frame, with the
-  // pointer inside it so that keys reach it.
+  // Starts the program, its frames watched by the probe, and waits for its
+  // window to show a frame, with the pointer inside it so that keys reach
+  // it.
   void start(const std::vector<std::string>& arguments = {},
              const Environment& environmentChanges = {}) {
+    Environment environment = merged(environmentFor(server(), {frameProbeLibrary()}),
+                                     {{"QUORVANE_PROBE_FILE", probePath_}});
     program_ = std::make_unique<Program>(programCommand(arguments),
-                                         merged(environmentFor(server()), environmentChanges));
+                                         merged(environment, environmentChanges));
     window_ = findWindow(display(), expected::title, windowTimeout);
     ASSERT_NE(window_, 0u) << program_->errorOutput();
     pointInto(display(), window_);
     ASSERT_TRUE(frameShown(display(), window_)) << "no frame shown";
+    paused_ = std::make_unique<PausedProgram>(display(), window_, display(), probePath_);
   }
 
-  void TearDown() override { program_.reset(); }
+  void TearDown() override {
+    program_.reset();
+    unlink(probePath_.c_str());
+  }
 
   Image shot() const { return capture(display(), window_); }
 
-  Image stillPicture() const { return ::stillPicture(display(), window_); }
   Image changedFrom(const Image& from) const { return changedPicture(display(), window_, from); }
 
-  Image pauseAnimation() {
-    tapKey(display(), pauseKey);
-    return stillPicture();
-  }
-
   Image stepUntilBallClearOfEdges(const Image& picture) const {
-    return ::stepUntilBallClearOfEdges(display(), window_, picture,
-                                       [&] { tapKey(display(), stepKey); });
+    return ::stepUntilBallClearOfEdges(picture, [&] { return paused_->step(); });
   }
 
+  std::string probePath_ = temporaryPath("quorvane-window");
   std::unique_ptr<Program> program_;
   Window window_ = 0;
+  std::unique_ptr<PausedProgram> paused_;
 };
 
 TEST_F(WindowTest, HasADoubleBufferedRgbVisual) {
@@ -78,7 +81,7 @@ TEST_F(WindowTest, HasADoubleBufferedRgbVisual) {
 
 TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   start();
-  const Image picture = stepUntilBallClearOfEdges(pauseAnimation());
+  const Image picture = stepUntilBallClearOfEdges(paused_->pause());
   const int width = picture.width;
   const int height = picture.height;
 
@@ -99,12 +102,13 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   WalkThrough walk;
   walk.display = walk.input = display();
   walk.window = window_;
+  walk.probePath = probePath_;
   walkThrough(walk, *program_);
 }
 
 TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   start();
-  const Image paused = pauseAnimation();
+  const Image paused = paused_->pause();
   const WindowGeometry geometry = geometryOf(display(), window_);
   const int centreX = geometry.x + geometry.width / 2;
   const int centreY = geometry.y + geometry.height / 2;
@@ -126,7 +130,8 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
     pressButton(display(), button, false);
   }
   pointInto(display(), window_);
-  sleepFor(Millis(500));
+  // Once a key tapped after them all is handled, they have all been taken.
+  EXPECT_EQ(paused_->takeInput(), 0) << "frames drawn for other keys or the pointer";
 
   EXPECT_TRUE(program_->running());
   EXPECT_PRED_FORMAT2(sameImage, shot(), paused);
@@ -136,13 +141,15 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
 
 TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
   start();
-  const Image paused = pauseAnimation();
+  paused_->pause();
   const int width = 800;
   const int height = 300;
   XResizeWindow(display(), window_, width, height);
   XSync(display(), False);
   ASSERT_TRUE(waitUntil([&] { return shot().width == width; }));
-  const Image picture = stepUntilBallClearOfEdges(stillPicture());
+  // The program has the resize's events before a key tapped after it.
+  paused_->takeInput();
+  const Image picture = stepUntilBallClearOfEdges(paused_->picture());
   ASSERT_EQ(picture.height, height);
 
   EXPECT_TRUE(held(checkBorder(picture)));

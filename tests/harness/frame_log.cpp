@@ -24,6 +24,18 @@ ProbeLog readProbeLog(const std::string& path) {
     }
     if (start == "key") {
       log.framesAtKeys.push_back(long(log.frames.size()));
+    } else if (start == "handled") {
+      KeyHandled handled;
+      if (fields >> handled.key >> handled.drew) {
+        handled.frames = long(log.frames.size());
+        log.handled.push_back(handled);
+      }
+    } else if (start == "idle") {
+      long drew = 0;
+      if (fields >> drew && !log.handled.empty()) {
+        log.handled.back().idleDrew = drew;
+        log.handled.back().framesAtIdle = long(log.frames.size());
+      }
     } else if (fields >> swapped >> x >> y) {
       // std::strtod reads the exact hexadecimal form the probe writes.
       log.frames.push_back(ProbeFrame{

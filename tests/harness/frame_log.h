@@ -15,11 +15,26 @@ struct ProbeFrame {
 // The frames recorded so far, in the order they were drawn.
 std::vector<ProbeFrame> readFrames(const std::string& path);
 
-// The frames recorded so far and, for each key press the program has read
-// so far, in order, how many frames it had drawn when it read it.
+// A return of the program's keyboard handler, and of the first idle call
+// after it (see frame_probe.cpp).
+struct KeyHandled {
+  int key = 0;      // the character handled
+  long frames = 0;  // the frames recorded when the handler returned
+  long drew = 0;    // of those, the ones the handler drew
+  // What the first idle call after it drew (0 paused, 1 running), and the
+  // frames recorded when it returned; -1 until it has returned, and for
+  // good if another key was handled before it.
+  long idleDrew = -1;
+  long framesAtIdle = -1;
+};
+
+// The frames recorded so far; for each key press the program has read so
+// far, in order, how many frames it had drawn when it read it; and each
+// return of its keyboard handler so far, in order.
 struct ProbeLog {
   std::vector<ProbeFrame> frames;
   std::vector<long> framesAtKeys;
+  std::vector<KeyHandled> handled;
 };
 ProbeLog readProbeLog(const std::string& path);
 

@@ -233,6 +233,68 @@ Verdict checkTrace(const Image& picture) {
   return {what.str()};
 }
 
+namespace {
+// Where frame `frame` puts the ball: its newest sample, the phase reached by
+// adding the step once a frame and once a sample, as the program does.
+double newestSample(long frame) {
+  double s = 0.0;
+  for (long i = 1; i < frame; ++i) {
+    s += expected::phaseStep;
+  }
+  for (int i = 1; i < expected::traceSamples; ++i) {
+    s += expected::phaseStep;
+  }
+  return s;
+}
+}  // namespace
+
+Verdict checkBallOfFrame(const Image& picture, long frame) {
+  const Point centre = curveInWindow(newestSample(frame), picture.width, picture.height);
+  const expected::BallSize size = expected::ballSize(picture.width, picture.height);
+  const double across = size.width / 2.0;
+  const double down = size.height / 2.0;
+  // A disc of 16 sides lies within 2% of its radius inside the ellipse.
+  const double margin = 1.0;
+  int strays = 0;
+  int holes = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const double dx = x + 0.5 - centre.x;
+      const double dy = y + 0.5 - centre.y;
+      const double away = std::hypot(dx, dy);
+      // The ellipse's radius in the pixel's direction.
+      const double radius = away == 0.0 ? std::min(across, down)
+                                        : 1.0 / std::hypot(dx / away / across, dy / away / down);
+      const bool ball = picture.at(x, y) == yellow;
+      strays += ball && away > radius + margin ? 1 : 0;
+      holes += !ball && away < radius - margin ? 1 : 0;
+    }
+  }
+  if (strays == 0 && holes == 0) {
+    return {};
+  }
+  std::ostringstream what;
+  what << std::fixed << std::setprecision(1) << "not the ball of frame " << frame << " at ("
+       << centre.x << ", " << centre.y << "): " << strays << " yellow pixels outside it, " << holes
+       << " not yellow inside it";
+  return {what.str()};
+}
+
+Verdict awaitFrame(Display* display, Window window, long frame, Image& shown, Millis timeout) {
+  Verdict verdict;
+  if (waitUntil(
+          [&] {
+            shown = capture(display, window);
+            verdict = checkBallOfFrame(shown, frame);
+            return verdict.holds();
+          },
+          timeout)) {
+    return {};
+  }
+  return {"waited " + std::to_string(timeout.count()) + " ms for the window to show frame " +
+          std::to_string(frame) + ", the probe's last, in vain: " + verdict.fault};
+}
+
 Verdict checkFrame(const Image& picture, int frame) {
   double phase = 0.0;
   for (int i = 1; i < frame; ++i) {
@@ -323,11 +385,9 @@ Image steppedPicture(Display* display, Window window, const Image& from) {
   return current;
 }
 
-Image stepUntilBallClearOfEdges(Display* display, Window window, Image picture,
-                                const std::function<void()>& step) {
+Image stepUntilBallClearOfEdges(Image picture, const std::function<Image()>& step) {
   for (int steps = 0; steps < 60 && !ballClearOfEdges(findBall(picture), picture); ++steps) {
-    step();
-    picture = steppedPicture(display, window, picture);
+    picture = step();
   }
   EXPECT_TRUE(ballClearOfEdges(findBall(picture), picture));
   return picture;

@@ -84,24 +84,38 @@ Verdict checkFrame(const Image& picture, int frame);
 // The ball in `after` one animation step on along the curve from where it
 // is in `before`.
 Verdict checkStep(const Image& before, const Image& after);
+// The ball where frame `frame` (1 for the first) puts it, and nowhere else,
+// clipped by the window's edges: every pixel within a pixel of the inside
+// of its disc yellow, none beyond a pixel of its outside. Frames one step
+// apart put it at least 2.7 pixels apart, at 800 x 300 as at 640 x 480,
+// so the frame before fails.
+Verdict checkBallOfFrame(const Image& picture, long frame);
+// Waits, bounded, until the window shows the ball of frame `frame` (a
+// compositor's X server may show a frame after the probe recorded it); the
+// last capture in `shown`. The fault says what it waited for if it never
+// did.
+Verdict awaitFrame(Display* display, Window window, long frame, Image& shown,
+                   Millis timeout = Millis(10000));
 
 // Waits until the window shows a frame, its ball drawn; false if it does not
 // within the timeout.
 bool frameShown(Display* display, Window window, Millis timeout = Millis(10000));
-// The window's picture once it has stopped changing for a while; a failure
-// is added if it never does.
+// For a program without the frame probe (the Windows build under Wine),
+// whose frames show only in its window: the window's picture once two
+// captures 150 ms apart agree; a failure is added if it never does. A span
+// without change is all there is to go by there.
 Image stillPicture(Display* display, Window window);
 // The first picture of the window that differs from `from`; a failure is
 // added if none does within a few seconds.
 Image changedPicture(Display* display, Window window, const Image& from);
-// The first picture of a paused window that differs from `from`, once it is
-// whole: a frame reaches a compositor's X server in strips, and a capture
-// may fall between two, so it is taken when two captures in a row agree.
+// For a program without the frame probe: the first picture of a paused
+// window that differs from `from`, once it is whole: a frame may reach a
+// compositor's X server in strips, and a capture fall between two, so it
+// is taken when two captures 20 ms apart agree.
 Image steppedPicture(Display* display, Window window, const Image& from);
-// Steps the paused animation with `step` until the whole ball is clear of
-// the border, where it can be measured.
-Image stepUntilBallClearOfEdges(Display* display, Window window, Image picture,
-                                const std::function<void()>& step);
+// Steps the paused animation with `step`, which gives the stepped picture,
+// until the whole ball is clear of the border, where it can be measured.
+Image stepUntilBallClearOfEdges(Image picture, const std::function<Image()>& step);
 
 // Where the figure's point at curve parameter s falls in a window of this
 // size, in pixels with y down.

@@ -1,24 +1,37 @@
-// A library preloaded into a program to watch its frames from outside. It
-// wraps the OpenGL calls that open and close a frame (the clear, and the swap
-// that the toolkit makes through GLX) and writes one line a frame to the file
-// named by QUORVANE_PROBE_FILE, after a first line "origin <ns>" that says
-// when the probe was loaded:
+// A library preloaded into a program to watch its frames and its keys from
+// outside. It wraps the OpenGL calls that open and close a frame (the clear,
+// and the swap that the toolkit makes through GLX), the X library's reading
+// of events, and the keyboard and idle handlers the program gives the
+// toolkit, and writes lines to the file named by QUORVANE_PROBE_FILE, each
+// line written whole, in the order these happened:
 //
-//   <start ns> <swap returned ns> <x> <y>
+//   origin <ns>             first: when the probe was loaded
+//   renderer <text>         before the first frame: the GL_RENDERER of the
+//                           context the program really draws with (Mesa
+//                           falls back to another driver silently when the
+//                           one asked for cannot serve)
+//   <start ns> <swap ns> <x> <y>
+//                           a frame: when its clear began and its swap
+//                           returned, on the monotonic clock, and (x, y) the
+//                           first vertex of its line strip, from which its
+//                           phase can be told exactly
+//   key <keycode>           a key press read from the X server; its handler,
+//                           if any, has not run yet (keys without a
+//                           character, such as Shift or the arrows, have none)
+//   handled <char> <frames> the program's keyboard handler has returned for
+//                           the character <char> (its code), having drawn
+//                           <frames> frames, whose lines come just before
+//   idle <frames>           the program's idle handler has returned for the
+//                           first time since a handled line, having drawn
+//                           <frames> frames: 0 if it is paused, 1 if it runs
 //
-// times on the monotonic clock, and (x, y) the first vertex of the frame's
-// line strip, from which the frame's phase can be told exactly. A frame's
-// line is written only after a round trip to the X server (not counted in
-// its time), so that the server has had the frame's requests by the time
-// the line appears; a compositor's X server may still show the frame in
-// the window later. Before the
-// first frame's line comes "renderer <text>": the GL_RENDERER of the context
-// the program really draws with, since Mesa falls back to another driver
-// silently when the one asked for cannot serve. Each key press the program
-// reads from the X server is a line "key <keycode>" as it reads it, among
-// the frames': the frames before the line were all drawn before the key was
-// read. Its handler may run later: an animated frame has been seen between
-// a pause key's line and the pause.
+// A frame's line is written only after a round trip to the X server (not
+// counted in its times), so that the server has had the frame's requests
+// by the time the line appears; a compositor's X server may still show the
+// frame in the window later. A handler runs to its end before the toolkit
+// reads the next event or calls the idle handler: after the handled line
+// of a pause, whose idle line says 0, a frame comes only from another key
+// or a redraw of the window.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
@@ -33,6 +46,12 @@ namespace {
 
 int probeFile = -1;
 long long frameStart = 0;
+// Frames recorded so far, and whether a key was handled since the last call
+// of the idle handler.
+long framesDrawn = 0;
+bool keyHandled = false;
+void (*programKeyboard)(unsigned char, int, int) = nullptr;
+void (*programIdle)() = nullptr;
 GLenum currentMode = 0;
 int stripVertices = 0;
 double stripX = 0.0;
@@ -92,6 +111,28 @@ void recordFrame(long long end) {
   const int length =
       std::snprintf(line, sizeof line, "%lld %lld %a %a\n", frameStart, end, stripX, stripY);
   writeLine(line, length);
+  ++framesDrawn;
+}
+
+void keyboardWrapper(unsigned char key, int x, int y) {
+  const long before = framesDrawn;
+  programKeyboard(key, x, y);
+  keyHandled = true;
+  if (probeFile >= 0) {
+    char line[48];
+    writeLine(line,
+              std::snprintf(line, sizeof line, "handled %u %ld\n", key, framesDrawn - before));
+  }
+}
+
+void idleWrapper() {
+  const long before = framesDrawn;
+  programIdle();
+  if (keyHandled && probeFile >= 0) {
+    char line[32];
+    writeLine(line, std::snprintf(line, sizeof line, "idle %ld\n", framesDrawn - before));
+  }
+  keyHandled = false;
 }
 
 }  // namespace
@@ -128,6 +169,19 @@ int XNextEvent(Display* dpy, XEvent* event) {
     writeLine(line, std::snprintf(line, sizeof line, "key %u\n", event->xkey.keycode));
   }
   return result;
+}
+
+// The toolkit's own, already loaded: the probe links none.
+void glutKeyboardFunc(void (*handler)(unsigned char, int, int)) {
+  static const auto next = real<void (*)(void (*)(unsigned char, int, int))>("glutKeyboardFunc");
+  programKeyboard = handler;
+  next(handler != nullptr ? keyboardWrapper : nullptr);
+}
+
+void glutIdleFunc(void (*handler)()) {
+  static const auto next = real<void (*)(void (*)())>("glutIdleFunc");
+  programIdle = handler;
+  next(handler != nullptr ? idleWrapper : nullptr);
 }
 
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {

@@ -6,6 +6,7 @@
 //   desktop_frame FRAMES PICTURE.ppm
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "harness/image.h"
 #include "harness/picture.h"
 #include "harness/program_under_test.h"
+#include "harness/walk_through.h"
 
 namespace {
 
@@ -28,7 +30,6 @@ int run(long frames, const std::string& picturePath) {
   Environment environment = environmentFor(server, {frameProbeLibrary()});
   environment["QUORVANE_PROBE_FILE"] = probePath;
   Program program(programCommand(), environment);
-  const auto drawn = [&] { return static_cast<long>(readFrames(probePath).size()); };
   const auto finish = [&](int status) {
     program.end();
     unlink(probePath.c_str());
@@ -41,27 +42,49 @@ int run(long frames, const std::string& picturePath) {
     return finish(fail("the program's window did not show: " + program.errorOutput()));
   }
   pointInto(display, window);
-  if (!waitUntil([&] { return drawn() > 0; }, windowTimeout)) {
+  if (!waitUntil([&] { return !readFrames(probePath).empty(); }, windowTimeout)) {
     return finish(fail("the program drew no frame"));
   }
-  tapKey(display, pauseKey);
-  // Paused once two readings a frame's pause apart agree.
-  long before = -1;
-  while (before != drawn()) {
-    before = drawn();
-    sleepFor(Millis(200));
+  // Each key waits for the probe's line that the program handled it.
+  size_t handledSeen = 0;
+  const auto tap = [&](unsigned long key, bool idle, KeyHandled& handled) {
+    handledSeen = std::max(handledSeen, readProbeLog(probePath).handled.size());
+    tapKey(display, key);
+    return awaitHandled(probePath, handledSeen, int(key), idle, handled);
+  };
+  // Paused once the idle call after the pause key draws nothing.
+  KeyHandled handled;
+  if (!tap(pauseKey, true, handled)) {
+    return finish(
+        fail("waited 10 s for the probe's line that the program handled the pause "
+             "key and then called its idle handler, in vain"));
   }
-  if (before > frames) {
-    return finish(fail("the program had drawn " + std::to_string(before) +
+  if (handled.idleDrew != 0) {
+    return finish(fail("the idle call after the pause key drew a frame"));
+  }
+  long drawn = handled.framesAtIdle;
+  if (drawn > frames) {
+    return finish(fail("the program had drawn " + std::to_string(drawn) +
                        " frames before it paused, more than " + std::to_string(frames)));
   }
-  for (long count = before; count < frames; ++count) {
-    tapKey(display, stepKey);
-    if (!waitUntil([&] { return drawn() == count + 1; }, Millis(10000))) {
-      return finish(fail("a space did not draw one frame"));
+  for (; drawn < frames; ++drawn) {
+    if (!tap(stepKey, false, handled)) {
+      return finish(
+          fail("waited 10 s for the probe's line that the program handled a space, "
+               "in vain"));
+    }
+    if (handled.drew != 1 || handled.frames != drawn + 1) {
+      return finish(fail("a space did not draw one frame: it drew " + std::to_string(handled.drew) +
+                         ", and " + std::to_string(handled.frames - handled.drew - drawn) +
+                         " came while paused"));
     }
   }
-  saveAsPpm(stillPicture(display, window), picturePath);
+  Image picture;
+  const Verdict shown = awaitFrame(display, window, drawn, picture);
+  if (!shown.holds()) {
+    return finish(fail(shown.fault));
+  }
+  saveAsPpm(picture, picturePath);
   tapKey(display, quitKey);
   return finish(
       program.waitForExit(Millis(10000)) == expected::exitStatusOfQ ? 0 : fail("q did not end it"));
