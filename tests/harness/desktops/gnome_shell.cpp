@@ -135,6 +135,9 @@ class GnomeShell : public Compositor {
           if (reply != nullptr) {
             g_variant_unref(reply);
           }
+          // The one span left in the desktops, on the shell's state, not the
+          // program's: "stays left" is a claim about the time after, which
+          // no answer of the shell's gives.
           sleepFor(Millis(500));
           return !overviewActive();
         },
