@@ -8,8 +8,8 @@
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  countingFrames, launchBrowser, openPage, privateFolder, serveSite, settledFrames, setup as setupNamed,
-  setups, timerDelay, within,
+  countingFrames, launchBrowser, openPage, privateFolder, serveSite, setup as setupNamed,
+  setups, timerDelay, waitFor, within,
 } from './support.mjs';
 
 // How long each figure is taken over, in ms.
@@ -173,7 +173,7 @@ function clockStep(page) {
 
 // The CPU of the browser's processes over a window while the page animates,
 // with the frames a second of the same window; then, once its Pause button
-// is pressed and the frames have stopped, over a window while it is paused.
+// is pressed and shows the program paused, over a window while it is paused.
 export async function costOf(page, pid) {
   const now = () => page.evaluate(() => performance.now());
   const from = await now();
@@ -182,7 +182,10 @@ export async function costOf(page, pid) {
   const frames = await page.evaluate((from, to) => window.quorvaneFrames
     .filter((t) => t >= from && t < to).length, from, to);
   await within(5000, 'the page to take a click on its Pause button', page.click('#pause'));
-  await settledFrames(page);
+  // Both pages press the button once the program has paused.
+  await waitFor(page, 'the Pause button pressed, the program paused',
+                () => document.getElementById('pause').getAttribute('aria-pressed') === 'true',
+                { seen: () => document.getElementById('pause').getAttribute('aria-pressed') });
   const paused = await coresWhile(pid, () => sleep(window));
   return { framesASecond: frames / ((to - from) / 1000), animating, paused };
 }
