@@ -234,22 +234,24 @@ Verdict checkTrace(const Image& picture) {
 }
 
 namespace {
-// Where frame `frame` puts the ball: its newest sample, the phase reached by
-// adding the step once a frame and once a sample, as the program does.
-double newestSample(long frame) {
+// The samples frame `frame` (1 for the first) draws, the oldest first: the
+// step added once a frame and once a sample, as the program adds it, so
+// that each is the program's to the last bit. The newest is the ball's.
+std::vector<double> samplesOfFrame(long frame) {
   double s = 0.0;
   for (long i = 1; i < frame; ++i) {
     s += expected::phaseStep;
   }
-  for (int i = 1; i < expected::traceSamples; ++i) {
-    s += expected::phaseStep;
+  std::vector<double> samples;
+  for (int i = 0; i < expected::traceSamples; ++i, s += expected::phaseStep) {
+    samples.push_back(s);
   }
-  return s;
+  return samples;
 }
 }  // namespace
 
 Verdict checkBallOfFrame(const Image& picture, long frame) {
-  const Point centre = curveInWindow(newestSample(frame), picture.width, picture.height);
+  const Point centre = curveInWindow(samplesOfFrame(frame).back(), picture.width, picture.height);
   const expected::BallSize size = expected::ballSize(picture.width, picture.height);
   const double across = size.width / 2.0;
   const double down = size.height / 2.0;
@@ -296,15 +298,7 @@ Verdict awaitFrame(Display* display, Window window, long frame, Image& shown, Mi
 }
 
 Verdict checkFrame(const Image& picture, int frame) {
-  double phase = 0.0;
-  for (int i = 1; i < frame; ++i) {
-    phase += expected::phaseStep;
-  }
-  std::vector<double> samples;
-  double s = phase;
-  for (int i = 0; i < expected::traceSamples; ++i, s += expected::phaseStep) {
-    samples.push_back(s);
-  }
+  const std::vector<double> samples = samplesOfFrame(frame);
   const Ball ball = findBall(picture);
   const Point newest = curveInWindow(samples.back(), picture.width, picture.height);
   const auto at = [](Point p) {
