@@ -16,6 +16,12 @@ pinned_cores() {
   tr ',' '\n' <<<"${listing##*: }" | awk -F- '{ for (i = $1; i <= ($2 == "" ? $1 : $2); i++) print i }'
 }
 
+# Whether LIST is a core list taskset takes (--cores of scripts/test and
+# scripts/web).
+is_core_list() {
+  [[ "$1" =~ ^[0-9]+([,-][0-9]+)*$ ]] && pinned_cores "$1" >/dev/null
+}
+
 # Keeps every core but those of the LIST given (pinned_cores) busy with
 # stress-ng until the script ends.
 load_other_cores() {
