@@ -17,7 +17,7 @@ void displayFrame() {
   // The border runs exactly along the edges of the view box, which is the clip
   // boundary: a one-pixel line there lights only two of the window's edges,
   // and which two depends on the driver. Two pixels wide, it lights all four.
-  glColor3f(1.0f, 0.0f, 0.0f);
+  glColor3f(borderColour[0], borderColour[1], borderColour[2]);
   glLineWidth(borderWidth);
   glBegin(GL_LINE_LOOP);
   glVertex3d(-halfWidth, -halfHeight, 0.0);
@@ -37,7 +37,7 @@ void drawTrace() {
   // Samples are taken by repeated addition, so each frame's parameters are the
   // previous frame's shifted by one sample, to the last bit.
   double s = phase;
-  glColor3f(0.0f, 0.0f, 0.0f);
+  glColor3f(traceColour[0], traceColour[1], traceColour[2]);
   glBegin(GL_LINE_STRIP);
   for (std::int32_t i = 0; i < traceSamples; ++i) {
     glVertex3d(curveX(s), curveY(s), 0.0);
@@ -46,7 +46,7 @@ void drawTrace() {
   glEnd();
 
   s -= phaseStep;
-  glColor3f(1.0f, 1.0f, 0.0f);
+  glColor3f(markerColour[0], markerColour[1], markerColour[2]);
   drawMarker(curveX(s), curveY(s), 0.0, markerRadius);
 }
 

@@ -30,7 +30,7 @@ QUORVANE_SHAPE std::int32_t traceSamples = 80;
 // Title of the window.
 inline constexpr char windowTitle[] = "Quorvane, Ver. 1, Sept 1, 2003, Tamberlin";
 
-// Nonzero while the idle handler draws frames; toggled by the "a" key.
+// Nonzero while the idle handler draws frames; toggled by the pause key.
 extern std::int32_t animating;
 // Curve parameter of the oldest sample in the next frame. It only grows: one
 // phaseStep per frame drawn, never wrapped, for the life of the process.

@@ -1,9 +1,4 @@
 // Keyboard, pointer and idle handlers, and the millisecond clock.
-//
-// Keys:
-//   space  draw one frame (one step), running or paused
-//   a      pause or resume the animation
-//   q      quit, with exit status -1
 #include "shell/handlers.h"
 
 #include <chrono>
@@ -34,14 +29,14 @@ void onIdle() {
 
 void onKey(unsigned char key, int /*x*/, int /*y*/) {
   switch (key) {
-    case ' ':
+    case stepKey:
       displayFrame();
       break;
-    case 'a':
+    case pauseKey:
       animating ^= 1;
       break;
-    case 'q':
-      std::exit(-1);
+    case quitKey:
+      std::exit(quitStatus);
     default:
       break;
   }

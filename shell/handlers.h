@@ -4,11 +4,19 @@
 
 #include <cstdint>
 
+// The keys, compared case-sensitively: each press of stepKey draws one frame,
+// pauseKey pauses or resumes the animation, quitKey ends the process with
+// quitStatus, which its parent sees as 255.
+inline constexpr unsigned char stepKey = ' ';
+inline constexpr unsigned char pauseKey = 'a';
+inline constexpr unsigned char quitKey = 'q';
+inline constexpr int quitStatus = -1;
+
 // Draws the next animated frame while the animation runs, then waits until
 // the frame's pause has passed since it began.
 void onIdle();
 
-// Space steps one frame, "a" pauses or resumes, "q" ends the process.
+// Answers the keys above; every other key is ignored.
 void onKey(unsigned char key, int x, int y);
 
 // Pointer buttons and drags are received and ignored.

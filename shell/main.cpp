@@ -5,17 +5,12 @@
 #include "figure/render.h"
 #include "figure/settings.h"
 #include "shell/handlers.h"
-
-// The window's size and the screen position of its top-left corner, in pixels.
-constexpr int windowWidth = 640;
-constexpr int windowHeight = 480;
-constexpr int windowX = 100;
-constexpr int windowY = 150;
+#include "shell/main.h"
 
 // Sets the OpenGL state once, for every frame; needs the window's context.
 static void initGraphics() {
-  glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
-  glColor3f(0.0f, 0.0f, 0.0f);
+  glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], 0.0f);
+  glColor3f(traceColour[0], traceColour[1], traceColour[2]);
   glPointSize(4.0f);
   // The view box fills the window; without a reshape handler it stretches
   // with the window whatever its shape.
