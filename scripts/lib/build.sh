@@ -1,6 +1,12 @@
 # shellcheck shell=bash
 # Building the CMake presets of CMakePresets.json.
 
+# How many compilers a build runs at once: as many as use_jobs (load.sh) set,
+# or, in a script that takes no --jobs, as this script has cores.
+build_jobs() {
+  echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
 # Configures and builds a CMake preset, showing how far the build is and,
 # should a step fail, its output. Arguments after the preset go to the
 # configure step; BUILD_PRESET names a build preset other than the
@@ -17,5 +23,5 @@ build_preset() {
       if (percent >= shown + 10 || (percent == 100 && shown < 100)) {
         shown = percent; print "  building: " percent "%"; fflush()
       }
-    }' cmake --build --preset "${BUILD_PRESET:-$preset}" --parallel
+    }' cmake --build --preset "${BUILD_PRESET:-$preset}" --parallel "$(build_jobs)"
 }

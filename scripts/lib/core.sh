@@ -1,11 +1,27 @@
 # shellcheck shell=bash
-# What every script shares: saying which step it is at, naming the command
-# that ended it under set -e, keeping a step's output and showing it only if
-# the step fails, ending what it started, and a stack of exit handlers.
+# shellcheck disable=SC2154 # usage, each script's own usage line
+# What every script shares: saying which step it is at, taking an option's
+# value, naming the command that ended it under set -e, keeping a step's
+# output and showing it only if the step fails, ending what it started, and a
+# stack of exit handlers.
 
 # The step a script is at, on a line of its own.
 step() {
   echo "== $(basename "$0"): $*"
+}
+
+# Sets the variable named to an option's value if the check given takes it;
+# else prints the script's usage line (its variable usage) and exits with
+# status 2, as the scripts do for an option they do not know:
+#   --jobs) option_value jobs is_positive_number "${2:-}"; shift ;;
+option_value() {
+  "$2" "$3" || { echo "$usage" >&2; exit 2; }
+  printf -v "$1" '%s' "$3"
+}
+
+# Whether the word given is a positive whole number (--jobs N, --repeat N).
+is_positive_number() {
+  [[ "$1" =~ ^[1-9][0-9]*$ ]]
 }
 
 # A script that set -e ends says which command ended it, where, and with what

@@ -19,7 +19,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../tests/expected.env"
 start_private_display() {
   local build=$project_root/build/display ready display_pid variable name
   quietly cmake -S "$project_root/tests/display" -B "$build" -DCMAKE_BUILD_TYPE=Release || return
-  quietly cmake --build "$build" --parallel || return
+  quietly cmake --build "$build" --parallel "$(build_jobs)" || return
   ready=$(mktemp)
   on_exit rm -f "$ready" "$ready.part"
   # Its command writes the environment it was given, whole, and stays until

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Running on some cores alone with the others kept busy, as a busy machine
-# with few cores meets a race (--cores and --load of scripts/test and
-# scripts/web).
+# How many jobs the scripts run at once (--jobs of scripts/test, scripts/check
+# and scripts/web), and running on some cores alone with the others kept
+# busy, as a busy machine with few cores meets a race (--cores and --load of
+# scripts/test and scripts/web).
 
 # The cores, one a line, that a command run under `taskset -c LIST` has, or
 # with no LIST this script's own. Fails on a LIST taskset refuses.
@@ -20,6 +21,21 @@ pinned_cores() {
 # scripts/web).
 is_core_list() {
   [[ "$1" =~ ^[0-9]+([,-][0-9]+)*$ ]] && pinned_cores "$1" >/dev/null
+}
+
+# Sets jobs, how many compilers, tests and linters run at once: the N of
+# --jobs N if given, else as many as the cores there are to use, those of the
+# LIST of --cores LIST or else this script's own. It is exported where CMake,
+# CTest and Emscripten read it, so that a build or a test run started from
+# here, by another script or by CMake, keeps to it too:
+#   use_jobs "$jobs" "$cores"
+use_jobs() {
+  jobs=${1:-}
+  if [ -z "$jobs" ]; then
+    jobs=$(pinned_cores "${2:-}" | wc -l) || return
+  fi
+  # Emscripten counts every core of the machine, whatever the script may use.
+  export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs EMCC_CORES=$jobs
 }
 
 # Keeps every core but those of the LIST given (pinned_cores) busy with
