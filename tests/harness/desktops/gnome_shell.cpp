@@ -7,8 +7,9 @@
 
 namespace {
 
-// Whether the installed GNOME Shell can nest in an X server: it says so in
-// its --help. One that cannot (49 on) runs headless.
+// Workaround (Debian 12, Debian 13; GNOME Shell 43, 48): whether the
+// installed GNOME Shell can nest in an X server, as it says in its --help.
+// One that cannot (49 on) runs headless.
 bool nests() {
   static const bool nesting =
       outputOf("gnome-shell --help-all").find("--nested") != std::string::npos;
@@ -32,8 +33,9 @@ class GnomeShell : public Compositor {
       std::string failure;
       const Bus bus(sessionBus());
       // The shell takes screenshots only for callers holding a name it
-      // trusts: the screenshot tool's up to 48, which 50 trusts no more,
-      // and the media keys' in 50. This bus is the desktop's own.
+      // trusts: the media keys' in 50. This bus is the desktop's own.
+      // Workaround (Debian 12, Debian 13; GNOME Shell 43, 48): and the
+      // screenshot tool's, which 50 trusts no more.
       for (const char* name : {"org.gnome.Screenshot", "org.gnome.SettingsDaemon.MediaKeys"}) {
         GVariant* owned =
             bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -84,8 +86,8 @@ class GnomeShell : public Compositor {
     setXauthority(cookie);
   }
 
-  // --- Up to GNOME Shell 48: nested in the Xvfb, its output a window there
-  // of the size its dummy monitor is given.
+  // --- Workaround (Debian 12, Debian 13; GNOME Shell 43, 48): nested in the
+  // Xvfb, its output a window there of the size its dummy monitor is given.
   const Program& startNested(Environment environment) {
     environment["MUTTER_DEBUG_DUMMY_MODE_SPECS"] =
         std::to_string(outputWidth) + "x" + std::to_string(outputHeight);

@@ -9,12 +9,12 @@
 
 namespace {
 
-// Whether a KWin puts an X client's window into a frame window of its own:
-// 5.27 and 6.3 did; 6.7 leaves it a child of the root and draws its
-// decoration itself. Read from its --version ("kwin 6.7.4"); the versions in
-// between were not tried, and are taken to be like 6.7. It runs in the
-// compositor's runtime folder: without one, Qt 5 makes its own in /tmp
-// (runtime-USER), which outlives the test.
+// Whether a KWin puts an X client's window into a frame window of its own.
+// Workaround (Debian 12, Debian 13; KWin 5.27, 6.3): those did; 6.7 leaves
+// it a child of the root and draws its decoration itself. Read from its
+// --version ("kwin 6.7.4"); the versions in between were not tried, and are
+// taken to be like 6.7. It runs in the compositor's runtime folder: without
+// one, Qt 5 makes its own in /tmp (runtime-USER), which outlives the test.
 bool reparents(const std::string& kwin, const std::string& runtime) {
   // Qt's warnings may come first: the version has a line of its own.
   const std::string version = outputOf("XDG_RUNTIME_DIR=" + runtime + " " + kwin + " --version");

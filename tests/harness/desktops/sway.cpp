@@ -69,10 +69,11 @@ class Sway : public Compositor {
     return query.waitForExit(startTimeout) == 0;
   }
 
-  // sway 1.10 now and then takes its seat's keyboard from the window it has
-  // just mapped and focused, and keeps it from it, while its IPC still names
-  // the window focused and a click into it changes nothing: focusing its
-  // parent and the window again gives it back.
+  // Workaround (Debian 13; sway 1.10): it now and then takes its seat's
+  // keyboard from the window it has just mapped and focused, and keeps it
+  // from it, while its IPC still names the window focused and a click into
+  // it changes nothing: focusing its parent and the window again gives it
+  // back.
   void refocus(Window window) const override {
     runTool({"swaymsg", "-s", ipcSocket(), "focus parent"}, {});
     runTool({"swaymsg", "-s", ipcSocket(), "[id=" + std::to_string(window) + "] focus"}, {});
