@@ -53,7 +53,7 @@ Verdict changedPicture(Display* display, Window window, const Image& from, Image
 }
 
 Verdict steppedPicture(Display* display, Window window, const Image& from, Image& stepped) {
-  const Verdict changed = changedPicture(display, window, from, stepped);
+  Verdict changed = changedPicture(display, window, from, stepped);
   if (!changed.holds()) {
     return changed;
   }

@@ -370,11 +370,10 @@ export function checkPicture(picture, checks, { folder, others = {}, scaled = fa
     }
     const faults = [...run.stdout.matchAll(/^(\S+) fault: (.*)$/gm)].map(([, name, what]) => `${name}: ${what}`);
     const ball = run.stdout.match(/^ball centre (\S+) (\S+) size (\d+) (\d+) area (\d+)$/m);
-    const [, width, height, ...counts] = run.stdout.match(
+    const [, width, height, white, black, red, yellow, strays] = run.stdout.match(
       /^picture (\d+) (\d+) white (\d+) black (\d+) red (\d+) yellow (\d+) others (\d+)$/m).map(Number);
-    const [white, black, red, yellow, others] = counts;
     return { faults: faults.join('; '), size: { width, height },
-             colours: { white, black, red, yellow, others },
+             colours: { white, black, red, yellow, others: strays },
              ball: ball && { x: Number(ball[1]), y: Number(ball[2]), width: Number(ball[3]),
                              height: Number(ball[4]), area: Number(ball[5]) } };
   } finally {
