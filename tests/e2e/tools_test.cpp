@@ -82,6 +82,17 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   const Image stepped = pausedProgram.step();
   // The frame the stepped picture shows, by the probe's count.
   const long frame = pausedProgram.frames();
+  // Paused, the window never shows the next frame: the wait desktop_frame
+  // takes for its picture fails, saying what it waited for, and the tool
+  // fails with it.
+  Image shown;
+  const Verdict next = awaitFrame(server.display(), window, frame + 1, shown, Millis(1000));
+  EXPECT_EQ(next.fault.rfind("waited 1000 ms for the window to show frame " +
+                                 std::to_string(frame + 1) + ", the probe's last, in vain: ",
+                             0),
+            0u)
+      << next.fault;
+  EXPECT_PRED_FORMAT2(sameImage, shown, stepped);
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
   unlink(probePath.c_str());
