@@ -4,11 +4,12 @@
 //
 //   picture_check [--scaled] PICTURE.png [CHECK...]
 //
-// PICTURE is a PNG file of the program's client area, any alpha dropped. --scaled lets the colours and border checks take a picture scaled
-// and smoothed, as a phone shows the page, whose colours blend where two
-// meet: a pixel counts as the colour each of its channels lies within half
-// their range of, and 1 % of the pixels (of the picture, or of an edge) may
-// be of none. Each CHECK is one of:
+// PICTURE is a PNG file of the program's client area, any alpha dropped.
+// --scaled lets the colours and border checks take a picture scaled and
+// smoothed, as a phone shows the page, whose colours blend where two meet: a
+// pixel counts as the colour each of its channels lies within half their
+// range of, and 1 % of the pixels (of the picture, or of an edge) may be of
+// none. Each CHECK is one of:
 //
 //   colours       only the figure's four colours, each of them shown, and at
 //                 least 90 % white
@@ -29,9 +30,8 @@
 // check, "CHECK ok" or "CHECK fault: WHAT"; then "picture WIDTH HEIGHT white
 // N black N red N yellow N others N", its size and how many pixels it holds
 // of each colour; and, where PICTURE has a ball, "ball centre X Y size WIDTH
-// HEIGHT area PIXELS". It exits 0 if every
-// check held, 1 if one failed, 2 if it was used wrongly or a picture cannot
-// be read.
+// HEIGHT area PIXELS". It writes no file. It exits 0 if every check held, 1
+// if one failed, 2 if it was used wrongly or a picture cannot be read.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
