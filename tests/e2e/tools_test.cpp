@@ -1,5 +1,5 @@
 // The tools the scripts and the browser tests use: the picture checks on a
-// PPM file, against pictures of the real program and damaged copies of
+// PNG file, against pictures of the real program and damaged copies of
 // them; the private Xvfb a command runs on; and the frame the pictures of
 // the figure are drawn from.
 #include <gtest/gtest.h>
@@ -82,6 +82,17 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   const Image stepped = pausedProgram.step();
   // The frame the stepped picture shows, by the probe's count.
   const long frame = pausedProgram.frames();
+  // Paused, the window never shows the next frame: the wait desktop_frame
+  // takes for its picture fails, saying what it waited for, and the tool
+  // fails with it.
+  Image shown;
+  const Verdict next = awaitFrame(server.display(), window, frame + 1, shown, Millis(1000));
+  EXPECT_EQ(next.fault.rfind("waited 1000 ms for the window to show frame " +
+                                 std::to_string(frame + 1) + ", the probe's last, in vain: ",
+                             0),
+            0u)
+      << next.fault;
+  EXPECT_PRED_FORMAT2(sameImage, shown, stepped);
   tapKey(server.display(), quitKey);
   EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
   unlink(probePath.c_str());
@@ -89,11 +100,11 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   const std::string folder = temporaryPath("quorvane-pictures");
   std::filesystem::remove(folder);
   std::filesystem::create_directory(folder);
-  const std::string pausedPath = folder + "/paused.ppm";
-  const std::string steppedPath = folder + "/stepped.ppm";
-  const std::string damagedPath = folder + "/damaged.ppm";
-  saveAsPpm(paused, pausedPath);
-  saveAsPpm(stepped, steppedPath);
+  const std::string pausedPath = folder + "/paused.png";
+  const std::string steppedPath = folder + "/stepped.png";
+  const std::string damagedPath = folder + "/damaged.png";
+  EXPECT_TRUE(writePng(paused, pausedPath));
+  EXPECT_TRUE(writePng(stepped, steppedPath));
   // A grey block in the middle, and the top edge white.
   Image damaged = paused;
   for (int y = 200; y < 220; ++y) {
@@ -111,35 +122,47 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
       damaged.pixels[size_t(y) * size_t(damaged.width) + size_t(x)] = white;
     }
   }
-  saveAsPpm(damaged, damagedPath);
+  EXPECT_TRUE(writePng(damaged, damagedPath));
 
   const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "ball-size",
                                 "trace", "stepped=" + steppedPath, "same=" + pausedPath});
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
+  // Its size and how many pixels of each colour it holds, which the browser
+  // tests read.
+  const auto count = [&](std::uint32_t colour) {
+    return std::to_string(std::count(paused.pixels.begin(), paused.pixels.end(), colour));
+  };
+  const std::string counted = "picture " + std::to_string(paused.width) + " " +
+                              std::to_string(paused.height) + " white " + count(white) +
+                              " black " + count(black) + " red " + count(red) + " yellow " +
+                              count(yellow) + " others ";
+  EXPECT_NE(good.output.find(counted), std::string::npos) << counted << " in " << good.output;
 
-  const ToolRun bad =
-      runTool({PICTURE_CHECK, damagedPath, "colours", "border", "ball", "ball-size"});
+  const ToolRun bad = runTool(
+      {PICTURE_CHECK, damagedPath, "colours", "border", "ball", "ball-size", "same=" + pausedPath});
   EXPECT_EQ(bad.status, 1) << bad.output;
   EXPECT_NE(bad.output.find("colours fault: 800 pixels of other colours"), std::string::npos)
       << bad.output;
   EXPECT_NE(bad.output.find("border fault: top edge"), std::string::npos) << bad.output;
   EXPECT_NE(bad.output.find("ball ok"), std::string::npos) << bad.output;
   EXPECT_NE(bad.output.find("ball-size fault: the ball is"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("same fault: " + pausedPath + " differs: "), std::string::npos)
+      << bad.output;
 
   // Scaled up and down, as phones show the page, the picture holds only
   // with colours allowed to stray, but loses none of what the checks need;
   // the damaged one fails however they may stray.
   for (const double factor : {1.6, 0.9}) {
-    const std::string scaledPath = folder + "/scaled.ppm";
-    saveAsPpm(scaledSmoothly(paused, factor), scaledPath);
+    const std::string scaledPath = folder + "/scaled.png";
+    EXPECT_TRUE(writePng(scaledSmoothly(paused, factor), scaledPath));
     const ToolRun exact = runTool({PICTURE_CHECK, scaledPath, "colours", "border"});
     EXPECT_EQ(exact.status, 1) << factor << ": " << exact.output;
     EXPECT_NE(exact.output.find("pixels of other colours"), std::string::npos) << exact.output;
     const ToolRun allowed = runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
     EXPECT_EQ(allowed.status, 0) << factor << ": " << allowed.output;
-    saveAsPpm(scaledSmoothly(damaged, factor), scaledPath);
+    EXPECT_TRUE(writePng(scaledSmoothly(damaged, factor), scaledPath));
     const ToolRun damagedAllowed =
         runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
     EXPECT_EQ(damagedAllowed.status, 1) << factor << ": " << damagedAllowed.output;
@@ -159,7 +182,7 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   // The paused picture is not a step on from the stepped one.
   const ToolRun backwards = runTool({PICTURE_CHECK, steppedPath, "stepped=" + pausedPath});
   EXPECT_EQ(backwards.status, 1) << backwards.output;
-  EXPECT_EQ(runTool({PICTURE_CHECK, folder + "/none.ppm"}).status, 2);
+  EXPECT_EQ(runTool({PICTURE_CHECK, folder + "/none.png"}).status, 2);
   std::filesystem::remove_all(folder);
 }
 

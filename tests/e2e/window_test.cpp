@@ -49,7 +49,11 @@ class WindowTest : public testing::Test {
 
   Image shot() const { return capture(display(), window_); }
 
-  Image changedFrom(const Image& from) const { return changedPicture(display(), window_, from); }
+  Image changedFrom(const Image& from) const {
+    Image changed;
+    EXPECT_TRUE(held(changedPicture(display(), window_, from, changed)));
+    return changed;
+  }
 
   Image stepUntilBallClearOfEdges(const Image& picture) const {
     return ::stepUntilBallClearOfEdges(picture, [&] { return paused_->step(); });
@@ -90,8 +94,7 @@ TEST_F(WindowTest, ShowsBorderTraceAndBallOnWhite) {
   EXPECT_TRUE(held(checkBorder(picture)));
   EXPECT_TRUE(held(checkTrace(picture)));
   if (HasFailure()) {
-    saveAsPpm(picture, "window_test_frame.ppm");
-    ADD_FAILURE() << "the picture is in window_test_frame.ppm in the test's folder";
+    ADD_FAILURE() << "the picture is in " << keptForInspection(picture, "picture");
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,29 +80,6 @@ std::string outputOf(const std::string& command) {
   }
   pclose(pipe);
   return text;
-}
-
-Image readPng(const std::string& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  Image image;
-  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-    return image;
-  }
-  png.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
-    png_image_free(&png);
-    return image;
-  }
-  image.width = int(png.width);
-  image.height = int(png.height);
-  image.pixels.reserve(bytes.size() / 3);
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    image.pixels.push_back(std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 |
-                           bytes[i + 2]);
-  }
-  return image;
 }
 
 Bus::Bus(const std::string& address) {

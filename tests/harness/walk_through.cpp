@@ -60,7 +60,7 @@ Image PausedProgram::step() {
   KeyHandled handled;
   if (!tap(stepKey, false, handled)) {
     if (probePath_.empty()) {
-      last_ = steppedPicture(display_, window_, last_);
+      EXPECT_TRUE(held(steppedPicture(display_, window_, Image(last_), last_)));
     }
     return last_;
   }
@@ -85,7 +85,7 @@ long PausedProgram::takeInput() {
 
 Image PausedProgram::picture() {
   if (probePath_.empty()) {
-    last_ = stillPicture(display_, window_);
+    EXPECT_TRUE(held(stillPicture(display_, window_, last_)));
   } else {
     EXPECT_TRUE(held(awaitFrame(display_, window_, frames_, last_)));
   }
@@ -138,8 +138,10 @@ void walkThrough(const WalkThrough& walk, Program& program) {
   picture = walk.whilePaused ? walk.whilePaused(stepped, paused) : stepped;
 
   paused.resume();
-  const Image resumed = changedPicture(display, window, picture);
-  EXPECT_NE(changedPicture(display, window, resumed), resumed) << "did not keep running";
+  Image resumed;
+  EXPECT_TRUE(held(changedPicture(display, window, picture, resumed))) << "did not resume";
+  Image running;
+  EXPECT_TRUE(held(changedPicture(display, window, resumed, running))) << "did not keep running";
 
   tapKey(walk.input, quitKey);
   EXPECT_EQ(program.waitForExit(walk.quitTimeout), expected::exitStatusOfQ)

@@ -2,14 +2,14 @@
 // for pictures taken elsewhere (the browser tests' screenshots), so that
 // every picture is judged by one implementation.
 //
-//   picture_check [--scaled] PICTURE.ppm [CHECK...]
+//   picture_check [--scaled] PICTURE.png [CHECK...]
 //
-// PICTURE is a binary PPM (P6, 8 bits a channel) of the program's client
-// area. --scaled lets the colours and border checks take a picture scaled
-// and smoothed, as a phone shows the page, whose colours blend where two
-// meet: a pixel counts as the colour each of its channels lies within half
-// their range of, and 1 % of the pixels (of the picture, or of an edge) may
-// be of none. Each CHECK is one of:
+// PICTURE is a PNG file of the program's client area, any alpha dropped.
+// --scaled lets the colours and border checks take a picture scaled and
+// smoothed, as a phone shows the page, whose colours blend where two meet: a
+// pixel counts as the colour each of its channels lies within half their
+// range of, and 1 % of the pixels (of the picture, or of an edge) may be of
+// none. Each CHECK is one of:
 //
 //   colours       only the figure's four colours, each of them shown, and at
 //                 least 90 % white
@@ -23,21 +23,22 @@
 //                 the curve behind it
 //   frame=N       the ball on the newest sample of frame N (1 for the first),
 //                 the trace through its older samples
-//   stepped=OTHER.ppm   the ball in OTHER one animation step on from PICTURE's
-//   same=OTHER.ppm      OTHER equal to PICTURE, pixel for pixel
+//   stepped=OTHER.png   the ball in OTHER one animation step on from PICTURE's
+//   same=OTHER.png      OTHER equal to PICTURE, pixel for pixel
 //
 // With no CHECK it runs colours, border, ball and trace. It prints one line a
-// check, "CHECK ok" or "CHECK fault: WHAT", and then, where PICTURE has a
-// ball, "ball centre X Y size WIDTH HEIGHT area PIXELS". It exits 0 if every
-// check held, 1 if one failed, 2 if it was used wrongly or a picture cannot
-// be read.
+// check, "CHECK ok" or "CHECK fault: WHAT"; then "picture WIDTH HEIGHT white
+// N black N red N yellow N others N", its size and how many pixels it holds
+// of each colour; and, where PICTURE has a ball, "ball centre X Y size WIDTH
+// HEIGHT area PIXELS". It writes no file. It exits 0 if every check held, 1
+// if one failed, 2 if it was used wrongly or a picture cannot be read.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "harness/image.h"
-#include "harness/picture.h"
+#include "pictures/checks.h"
+#include "pictures/image.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ int usage(const char* why) {
   std::fprintf(
       stderr,
       "picture_check: %s\n"
-      "usage: picture_check [--scaled] PICTURE.ppm "
-      "[colours|border|ball|ball-size|trace|frame=N|stepped=OTHER.ppm|same=OTHER.ppm]...\n",
+      "usage: picture_check [--scaled] PICTURE.png "
+      "[colours|border|ball|ball-size|trace|frame=N|stepped=OTHER.png|same=OTHER.png]...\n",
       why);
   return 2;
 }
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     return usage("no picture named");
   }
   const std::string picturePath = arguments.front();
-  const Image picture = readPpm(picturePath);
+  const Image picture = readPng(picturePath);
   if (picture.pixels.empty()) {
     return usage(("cannot read " + picturePath).c_str());
   }
@@ -91,16 +92,15 @@ int main(int argc, char** argv) {
     } else if (name == "frame" && !argument.empty()) {
       verdict = checkFrame(picture, std::atoi(argument.c_str()));
     } else if ((name == "stepped" || name == "same") && !argument.empty()) {
-      const Image other = readPpm(argument);
+      const Image other = readPng(argument);
       if (other.pixels.empty()) {
         return usage(("cannot read " + argument).c_str());
       }
       if (name == "stepped") {
         verdict = checkStep(picture, other);
       } else {
-        const testing::AssertionResult same =
-            sameImage(argument.c_str(), picturePath.c_str(), other, picture);
-        verdict.fault = same ? "" : same.message();
+        verdict = sameImage(other, picture);
+        verdict.fault = verdict.holds() ? "" : argument + " differs: " + verdict.fault;
       }
     } else {
       return usage(("no check " + check).c_str());
@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
                 verdict.holds() ? "ok" : "fault: ", verdict.fault.c_str());
     held = held && verdict.holds();
   }
+  const ColourCounts counts = countColours(picture);
+  std::printf("picture %d %d white %d black %d red %d yellow %d others %d\n", picture.width,
+              picture.height, counts.white, counts.black, counts.red, counts.yellow, counts.others);
   const Ball ball = findBall(picture);
   if (ball.area > 0) {
     std::printf("ball centre %.2f %.2f size %d %d area %d\n", ball.centre.x, ball.centre.y,

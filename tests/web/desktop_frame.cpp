@@ -1,9 +1,11 @@
 // The desktop program's picture after a given number of frames, for the web
 // page's tests to compare the page with: the program is started under a
 // private Xvfb, paused as soon as it shows a frame, stepped with the space
-// bar until it has drawn that many, and its window written as a PPM file.
+// bar until it has drawn that many, and its window written as a PNG file once
+// it shows the last frame the program drew; it fails, saying what it waited
+// for, if the window never does.
 //
-//   desktop_frame FRAMES PICTURE.ppm
+//   desktop_frame FRAMES PICTURE.png
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "harness/frame_log.h"
-#include "harness/image.h"
 #include "harness/picture.h"
 #include "harness/program_under_test.h"
 #include "harness/walk_through.h"
@@ -84,7 +85,9 @@ int run(long frames, const std::string& picturePath) {
   if (!shown.holds()) {
     return finish(fail(shown.fault));
   }
-  saveAsPpm(picture, picturePath);
+  if (!writePng(picture, picturePath)) {
+    return finish(fail("cannot write " + picturePath));
+  }
   tapKey(display, quitKey);
   return finish(
       program.waitForExit(Millis(10000)) == expected::exitStatusOfQ ? 0 : fail("q did not end it"));
@@ -94,7 +97,7 @@ int run(long frames, const std::string& picturePath) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    return fail("usage: desktop_frame FRAMES PICTURE.ppm");
+    return fail("usage: desktop_frame FRAMES PICTURE.png");
   }
   return run(std::atol(argv[1]), argv[2]);
 }

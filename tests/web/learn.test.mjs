@@ -104,7 +104,9 @@ const points = async (page) => (await tableRows(page)).map((row) => [Number(row[
 const samePoints = (a, b) => a.length === b.length &&
   a.every(([x, y], i) => Math.abs(x - b[i][0]) < 2e-4 && Math.abs(y - b[i][1]) < 2e-4);
 
-const blackPixels = (picture) => picture.pixels.filter((pixel) => pixel === expected.traceColour).length;
+// The trace's pixels, as picture_check counts them while it judges the
+// colours.
+const blackPixels = (picture) => checkPicture(picture, ['colours'], { folder: folder.folder }).colours.black;
 
 // Each link of how-it-works to the learner's page, and the words the page
 // must then show, as the document states them.

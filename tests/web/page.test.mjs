@@ -134,9 +134,10 @@ for (const setup of setups) {
     test('keeps to the four colours at twice the pixel density', async () => {
       await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
       await press(page, expected.pauseKey);
-      const picture = await screenshot(page);
-      assert.deepEqual([picture.width, picture.height], [1280, 960]);
-      assert.equal(faults(picture, ['colours']), '');
+      const { faults: found, size } = checkPicture(await screenshot(page), ['colours'],
+                                                   { folder: folder.folder });
+      assert.deepEqual(size, { width: 2 * windowSize.width, height: 2 * windowSize.height });
+      assert.equal(found, '');
     });
 
     test('"a" freezes it, space draws one frame one step on, "a" resumes', async () => {

@@ -9,7 +9,6 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { PNG } from 'pngjs';
 import { expected } from './expected.mjs';
 
 export { serveSite } from './site.mjs';
@@ -189,11 +188,7 @@ export function keepEvidence(name, body) {
         const folder = path.join(evidenceFolder, name.replace(/[^\w.-]+/g, '-'));
         fs.mkdirSync(folder, { recursive: true });
         evidence.pictures.forEach(({ picture, checks }, i) => {
-          const png = new PNG({ width: picture.width, height: picture.height });
-          picture.pixels.forEach((pixel, at) => {
-            png.data.writeUInt32BE(((pixel << 8) | 0xff) >>> 0, 4 * at);
-          });
-          fs.writeFileSync(path.join(folder, `picture-${i + 1}.png`), PNG.sync.write(png));
+          fs.writeFileSync(path.join(folder, `picture-${i + 1}.png`), picture);
           evidence.told.push(`picture-${i + 1}.png: ${checks}`);
         });
         fs.writeFileSync(path.join(folder, 'told.txt'),
@@ -325,64 +320,40 @@ export const drawsPast = (page, count, what) =>
   waitFor(page, `${what}: more than ${count} frames`, (count) => window.quorvaneFrames.length > count,
           { arg: count, seen: () => window.quorvaneFrames.length });
 
-// The canvas as shown, as a picture of 0xRRGGBB pixels.
+// The canvas as shown: the PNG file's bytes as the browser gives them, for
+// picture_check to read; a picture is read nowhere else.
 export async function screenshot(page) {
   const canvas = await page.$('canvas');
-  const png = PNG.sync.read(Buffer.from(await canvas.screenshot({ type: 'png' })));
-  const pixels = new Uint32Array(png.width * png.height);
-  for (let i = 0; i < pixels.length; i++) {
-    pixels[i] = (png.data[4 * i] << 16) | (png.data[4 * i + 1] << 8) | png.data[4 * i + 2];
-  }
-  return { width: png.width, height: png.height, pixels };
+  return Buffer.from(await canvas.screenshot({ type: 'png' }));
 }
 
-export function readPpm(file) {
-  const data = fs.readFileSync(file);
-  const header = data.subarray(0, 32).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-  const [, width, height] = header.map(Number);
-  const pixels = new Uint32Array(width * height);
-  for (let i = 0, at = header[0].length; i < pixels.length; i++, at += 3) {
-    pixels[i] = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
-  }
-  return { width, height, pixels };
-}
-
-function writePpm(picture, file) {
-  const header = Buffer.from(`P6\n${picture.width} ${picture.height}\n255\n`, 'latin1');
-  const data = Buffer.alloc(picture.pixels.length * 3);
-  picture.pixels.forEach((pixel, i) => {
-    data[3 * i] = pixel >> 16;
-    data[3 * i + 1] = (pixel >> 8) & 0xff;
-    data[3 * i + 2] = pixel & 0xff;
-  });
-  fs.writeFileSync(file, Buffer.concat([header, data]));
-}
-
-// The desktop program's picture after the given number of frames.
+// The desktop program's picture after the given number of frames, as
+// desktop_frame writes it: a PNG file's bytes.
 export function desktopPicture(frames, folder) {
-  const file = path.join(folder, `desktop-${frames}.ppm`);
+  const file = path.join(folder, `desktop-${frames}.png`);
   try {
     execFileSync(desktopFrame, [String(frames), file], { stdio: ['ignore', 'ignore', 'inherit'],
                                                          timeout: 120000 });
   } catch (error) {
     throw new Error(`the desktop program's picture at frame ${frames}: ${error.message}`);
   }
-  const picture = readPpm(file);
+  const picture = fs.readFileSync(file);
   fs.rmSync(file);
   return picture;
 }
 
-// Judges a picture by picture_check's checks (colours, border, ball, trace,
-// frame=N, and same=NAME or stepped=NAME with NAME a picture of `others`):
-// what is wrong, '' if every check held, and the ball, if there is one.
-// `scaled` judges a picture scaled and smoothed, as a phone shows the page
-// (picture_check --scaled).
+// Judges a picture (PNG bytes) by picture_check's checks (colours, border,
+// ball, trace, frame=N, and same=NAME or stepped=NAME with NAME a picture of
+// `others`): what is wrong, '' if every check held; the picture's size and
+// how many pixels of each colour it holds (white, black, red, yellow,
+// others); and the ball, if there is one. `scaled` judges a picture scaled
+// and smoothed, as a phone shows the page (picture_check --scaled).
 let checked = 0;
 export function checkPicture(picture, checks, { folder, others = {}, scaled = false }) {
   const files = [];
   const save = (image) => {
-    const file = path.join(folder, `picture-${++checked}.ppm`);
-    writePpm(image, file);
+    const file = path.join(folder, `picture-${++checked}.png`);
+    fs.writeFileSync(file, image);
     files.push(file);
     return file;
   };
@@ -399,7 +370,10 @@ export function checkPicture(picture, checks, { folder, others = {}, scaled = fa
     }
     const faults = [...run.stdout.matchAll(/^(\S+) fault: (.*)$/gm)].map(([, name, what]) => `${name}: ${what}`);
     const ball = run.stdout.match(/^ball centre (\S+) (\S+) size (\d+) (\d+) area (\d+)$/m);
-    return { faults: faults.join('; '),
+    const [, width, height, white, black, red, yellow, strays] = run.stdout.match(
+      /^picture (\d+) (\d+) white (\d+) black (\d+) red (\d+) yellow (\d+) others (\d+)$/m).map(Number);
+    return { faults: faults.join('; '), size: { width, height },
+             colours: { white, black, red, yellow, others: strays },
              ball: ball && { x: Number(ball[1]), y: Number(ball[2]), width: Number(ball[3]),
                              height: Number(ball[4]), area: Number(ball[5]) } };
   } finally {

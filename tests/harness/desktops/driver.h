@@ -1,5 +1,5 @@
 // What the desktops' drivers share besides the Desktop and Compositor
-// classes: files, PNG pictures and buses.
+// classes: files and buses.
 #pragma once
 
 #include <gio/gio.h>
@@ -26,8 +26,6 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
 // its standard output and error; empty if it cannot run. For choosing how
 // to start or treat the compositor installed.
 std::string outputOf(const std::string& command);
-// An RGB PNG file's pixels; empty if it cannot be read.
-Image readPng(const std::string& path);
 // A connection to a bus of the desktop's own, for calls into a compositor's
 // interfaces; it ends with the object.
 class Bus {
