@@ -54,19 +54,6 @@ Image scaledSmoothly(const Image& from, double factor) {
   return to;
 }
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
-// Runs a tool to its end, its standard output kept with its error.
-ToolRun runTool(std::vector<std::string> command) {
-  command.insert(command.begin(), {"sh", "-c", "exec \"$@\" >&2", "tool"});
-  Program tool(command, {});
-  const int status = tool.waitForExit(Millis(60000));
-  return {status, tool.errorOutput()};
-}
-
 TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   XServer server;
   const std::string probePath = temporaryPath("quorvane-tools-probe");
@@ -113,14 +100,14 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   }
   saveAsPpm(damaged, damagedPath);
 
-  const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "ball-size",
+  const Finished good = runToEnd({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "ball-size",
                                 "trace", "stepped=" + steppedPath, "same=" + pausedPath});
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
 
-  const ToolRun bad =
-      runTool({PICTURE_CHECK, damagedPath, "colours", "border", "ball", "ball-size"});
+  const Finished bad =
+      runToEnd({PICTURE_CHECK, damagedPath, "colours", "border", "ball", "ball-size"});
   EXPECT_EQ(bad.status, 1) << bad.output;
   EXPECT_NE(bad.output.find("colours fault: 800 pixels of other colours"), std::string::npos)
       << bad.output;
@@ -134,32 +121,32 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   for (const double factor : {1.6, 0.9}) {
     const std::string scaledPath = folder + "/scaled.ppm";
     saveAsPpm(scaledSmoothly(paused, factor), scaledPath);
-    const ToolRun exact = runTool({PICTURE_CHECK, scaledPath, "colours", "border"});
+    const Finished exact = runToEnd({PICTURE_CHECK, scaledPath, "colours", "border"});
     EXPECT_EQ(exact.status, 1) << factor << ": " << exact.output;
     EXPECT_NE(exact.output.find("pixels of other colours"), std::string::npos) << exact.output;
-    const ToolRun allowed = runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
+    const Finished allowed = runToEnd({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
     EXPECT_EQ(allowed.status, 0) << factor << ": " << allowed.output;
     saveAsPpm(scaledSmoothly(damaged, factor), scaledPath);
-    const ToolRun damagedAllowed =
-        runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
+    const Finished damagedAllowed =
+        runToEnd({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
     EXPECT_EQ(damagedAllowed.status, 1) << factor << ": " << damagedAllowed.output;
     EXPECT_NE(damagedAllowed.output.find("border fault: top edge"), std::string::npos)
         << damagedAllowed.output;
   }
 
   // The stepped picture is of its frame, and of no other.
-  const ToolRun ofItsFrame =
-      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame)});
+  const Finished ofItsFrame =
+      runToEnd({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame)});
   EXPECT_EQ(ofItsFrame.status, 0) << "frame " << frame << ": " << ofItsFrame.output;
-  const ToolRun ofTheNext =
-      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame + 1)});
+  const Finished ofTheNext =
+      runToEnd({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame + 1)});
   EXPECT_EQ(ofTheNext.status, 1) << ofTheNext.output;
   EXPECT_NE(ofTheNext.output.find("frame fault: ball at"), std::string::npos) << ofTheNext.output;
 
   // The paused picture is not a step on from the stepped one.
-  const ToolRun backwards = runTool({PICTURE_CHECK, steppedPath, "stepped=" + pausedPath});
+  const Finished backwards = runToEnd({PICTURE_CHECK, steppedPath, "stepped=" + pausedPath});
   EXPECT_EQ(backwards.status, 1) << backwards.output;
-  EXPECT_EQ(runTool({PICTURE_CHECK, folder + "/none.ppm"}).status, 2);
+  EXPECT_EQ(runToEnd({PICTURE_CHECK, folder + "/none.ppm"}).status, 2);
   std::filesystem::remove_all(folder);
 }
 
@@ -219,7 +206,7 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
 TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   // The command sees a display whose lock names a live server, and the
   // software renderer; its status comes back.
-  const ToolRun run = runTool({PRIVATE_DISPLAY, "sh", "-c",
+  const Finished run = runToEnd({PRIVATE_DISPLAY, "sh", "-c",
                                "echo \"display $DISPLAY $LIBGL_ALWAYS_SOFTWARE $GALLIUM_DRIVER\"; "
                                "n=${DISPLAY#:}; kill -0 \"$(cat /tmp/.X$n-lock)\" && test -S "
                                "/tmp/.X11-unix/X$n && exit 7"});
@@ -232,8 +219,8 @@ TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   // by now, but not a dead one.
   const pid_t owner = displayOwner(number);
   EXPECT_TRUE(owner == 0 || processExists(owner)) << "the lock of :" << number << " was left";
-  EXPECT_EQ(runTool({PRIVATE_DISPLAY, "sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
-  EXPECT_EQ(runTool({PRIVATE_DISPLAY}).status, 125);
+  EXPECT_EQ(runToEnd({PRIVATE_DISPLAY, "sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
+  EXPECT_EQ(runToEnd({PRIVATE_DISPLAY}).status, 125);
 }
 
 // figure_frame's lines by their first word, each the numbers after it.
@@ -257,7 +244,7 @@ std::map<std::string, std::vector<std::vector<double>>> figureFrameLines(const s
 TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
   const double phase = 1.0;
   const int curvePoints = 12;
-  const ToolRun run = runTool({FIGURE_FRAME, "1.0", std::to_string(curvePoints)});
+  const Finished run = runToEnd({FIGURE_FRAME, "1.0", std::to_string(curvePoints)});
   ASSERT_EQ(run.status, 0) << run.output;
   auto lines = figureFrameLines(run.output);
 
@@ -301,7 +288,7 @@ TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
        double(expected::frequencyY)}};
   EXPECT_EQ(lines["shape"], shape);
 
-  EXPECT_EQ(runTool({FIGURE_FRAME}).status, 2);
+  EXPECT_EQ(runToEnd({FIGURE_FRAME}).status, 2);
 }
 
 }  // namespace

@@ -171,10 +171,6 @@ class Desktop {
   // Closes the window as a panel or task switcher does: asks the window
   // manager with _NET_CLOSE_WINDOW.
   void askToClose(Window window) const;
-  // Runs a tool to its end within the start timeout; throws with its error
-  // output if it fails.
-  static void runTool(const std::vector<std::string>& command, const Environment& environment,
-                      const std::string& directory = {});
   // Where X clients connect from now on: an X server of the desktop's own,
   // which the desktop then closes as it ends.
   void useClientDisplay(const std::string& name, Display* display);

@@ -11,7 +11,7 @@ namespace {
 // its --help. One that cannot (49 on) runs headless.
 bool nests() {
   static const bool nesting =
-      outputOf("gnome-shell --help-all").find("--nested") != std::string::npos;
+      runToEnd({"gnome-shell", "--help-all"}).output.find("--nested") != std::string::npos;
   return nesting;
 }
 
