@@ -253,6 +253,10 @@ void Desktop::endProcesses() {
 
 Environment Desktop::clientEnvironment() const { return {{"DISPLAY", clientName_}}; }
 
+Host Desktop::host() const {
+  return {&server_, client_, inputDisplay(), clientEnvironment(), false};
+}
+
 std::string Desktop::errorOutput() const {
   std::string text;
   for (const std::unique_ptr<Program>& process : processes_) {
