@@ -112,7 +112,7 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   // Reports the frame rate and the cost of a frame over a second's frames
   // of the running animation.
-  void reportPace(const ProgramUnderTest& program) {
+  static void reportPace(const ProgramUnderTest& program) {
     const auto frames = [&] { return program.frames().size(); };
     const size_t before = frames();
     const size_t second = size_t(1000 / expected::frameDelayMs);

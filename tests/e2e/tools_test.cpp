@@ -102,7 +102,7 @@ class PictureCheckTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string save(const Image& picture, const std::string& name) const {
-    const std::string path = folder_ + "/" + name + ".ppm";
+    std::string path = folder_ + "/" + name + ".ppm";
     saveAsPpm(picture, path);
     return path;
   }

@@ -57,7 +57,7 @@ Host bareHost(const XServer& server) {
   return {&server, server.display(), server.display(), {}, true};
 }
 
-ProgramUnderTest::ProgramUnderTest(const Host& host, Launch launch) : host_(host) {
+ProgramUnderTest::ProgramUnderTest(const Host& host, const Launch& launch) : host_(host) {
   std::vector<std::string> preloads;
   if (!launch.probe.empty()) {
     probePath_ = temporaryPath("quorvane-probe");

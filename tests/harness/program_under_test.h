@@ -90,9 +90,9 @@ struct Launch {
 // removed when the object goes: the probe's file lives and dies here alone.
 class ProgramUnderTest {
  public:
-  explicit ProgramUnderTest(const Host& host, Launch launch = {});
-  explicit ProgramUnderTest(const XServer& server, Launch launch = {})
-      : ProgramUnderTest(bareHost(server), std::move(launch)) {}
+  explicit ProgramUnderTest(const Host& host, const Launch& launch = {});
+  explicit ProgramUnderTest(const XServer& server, const Launch& launch = {})
+      : ProgramUnderTest(bareHost(server), launch) {}
   ~ProgramUnderTest();
   ProgramUnderTest(const ProgramUnderTest&) = delete;
   ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
