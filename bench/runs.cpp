@@ -140,8 +140,7 @@ Json frameWorkBenchmark(const Settings& settings) {
   if (settings.quick) {
     command.emplace_back("--benchmark_min_time=0.05");
   }
-  Program program(command, {});
-  program.waitForExit(Millis(300000));
+  runToEnd(command, {}, Millis(300000));
   std::ifstream file(out);
   Json result = Json::object();
   if (!file) {

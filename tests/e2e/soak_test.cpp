@@ -41,10 +41,9 @@ class SoakTest : public testing::Test {
   Display* display() const { return server_.display(); }
   size_t framesSoFar() const { return program_->frames().size(); }
 
-  // All input so far taken, as PausedProgram takes it, paused or running:
-  // Control-x, which no key of the storm types, handled and the idle call
-  // after it made.
-  KeyHandled takeInput() { return paused_->inputTaken(); }
+  // All input so far taken, paused or running (PausedProgram::inputTaken):
+  // its handling's idleDrew tells whether the animation runs.
+  KeyHandled takeInput() const { return paused_->inputTaken(); }
 
   // Whether the animation runs, as the idle call after Control-x shows.
   bool animating() { return takeInput().idleDrew == 1; }

@@ -254,7 +254,9 @@ void Desktop::endProcesses() {
 Environment Desktop::clientEnvironment() const { return {{"DISPLAY", clientName_}}; }
 
 Host Desktop::host() const {
-  return {&server_, client_, inputDisplay(), clientEnvironment(), false};
+  return {&server_,       client_,
+          inputDisplay(), clientEnvironment(),
+          false,          [this] { return errorOutput(); }};
 }
 
 std::string Desktop::errorOutput() const {

@@ -54,7 +54,7 @@ std::string frameProbeLibrary() { return QUORVANE_PROBE; }
 bool sanitizedBuild() { return std::strlen(SANITIZER_PRELOAD) > 0; }
 
 Host bareHost(const XServer& server) {
-  return {&server, server.display(), server.display(), {}, true};
+  return {&server, server.display(), server.display(), {}, true, {}};
 }
 
 ProgramUnderTest::ProgramUnderTest(const Host& host, const Launch& launch) : host_(host) {
@@ -91,12 +91,14 @@ ProgramUnderTest::ProgramUnderTest(const Host& host, const Launch& launch) : hos
     }
   } catch (const std::runtime_error& failure) {
     const std::string output = program_ ? program_->errorOutput() : std::string();
+    const std::string others = host_.otherOutput ? host_.otherOutput() : std::string();
     program_.reset();
     if (!probePath_.empty()) {
       unlink(probePath_.c_str());
     }
     throw std::runtime_error(std::string(failure.what()) +
-                             (output.empty() ? "" : "; the program wrote: " + output));
+                             (output.empty() ? "" : "; the program wrote: " + output) +
+                             (others.empty() ? "" : "; the desktop wrote: " + others));
   }
 }
 

@@ -4,6 +4,7 @@
 // the test goes on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct Host {
   // Whether the pointer in the window gives it the keys: on the bare Xvfb
   // it does; a desktop gives the focus as it decides (Desktop::focus).
   bool pointerFocuses = true;
+  // What else ran there wrote (a desktop's processes), for a failure
+  // message; none on the bare Xvfb.
+  std::function<std::string()> otherOutput;
 };
 // The Xvfb itself, with no desktop.
 Host bareHost(const XServer& server);
