@@ -108,7 +108,6 @@ class ProgramUnderTest {
   Display* input() const { return host_.input; }
   // The probe's file; empty without a probe.
   const std::string& probePath() const { return probePath_; }
-  ProbeLog probeLog() const { return readProbeLog(probePath_); }
   std::vector<ProbeFrame> frames() const { return readFrames(probePath_); }
   // The program, to be paused and stepped by its keys (walk_through.h).
   PausedProgram paused() const;
