@@ -1,14 +1,13 @@
 // The benchmark's runs, and the raw figures they give.
 #include "runs.h"
 
-#include <X11/keysym.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "harness/program_under_test.h"
 
@@ -26,22 +25,21 @@ std::int64_t nowNanos() {
 }  // namespace
 
 ProbedRun runProbed(const XServer& server, const std::vector<std::string>& command, Millis hold) {
-  const std::string path = temporaryPath("quorvane-bench");
-  Environment environment = environmentFor(server, {frameProbeLibrary()});
-  environment["QUORVANE_PROBE_FILE"] = path;
+  // The probe's first frame is the sign it has started, whatever its window.
+  Launch launch;
+  launch.command = command;
+  launch.title.clear();
   ProbedRun run;
   const std::int64_t launched = nowNanos();
-  {
-    Program program(command, environment);
-    waitUntil([&] { return !readFrames(path).empty(); }, Millis(30000));
-    sleepFor(hold);
-    run.peakKiB = program.peakResidentKiB();
-  }
-  run.frames = readFrames(path);
-  run.origin = readProbeOrigin(path);
+  ProgramUnderTest program(server, launch);
+  // A span of its running, measured: nothing is read for a sign after it.
+  sleepFor(hold);
+  run.peakKiB = program.process().peakResidentKiB();
+  program.process().end();
+  run.frames = program.frames();
+  run.origin = readProbeOrigin(program.probePath());
   run.startupMs =
       run.frames.empty() ? NAN : double(run.frames.front().swappedNanos - launched) / 1e6;
-  unlink(path.c_str());
   return run;
 }
 
@@ -93,20 +91,25 @@ Instructions instructionsPerFrame(const XServer& server, const std::string& bina
   for (const std::string& old : dumps()) {
     std::filesystem::remove(old);
   }
-  Environment environment = environmentFor(server);
-  environment["LP_NUM_THREADS"] = "0";
-  Program program({VALGRIND_EXECUTABLE, "--tool=callgrind", "--callgrind-out-file=" + stem + ".out",
-                   "--toggle-collect=" + frameFunction, "--dump-after=" + frameFunction, binary},
-                  environment);
-  // The empty frame runs in the program's own window, title and all.
-  const Window window = findWindow(server.display(), expected::title, Millis(120000));
-  waitUntil([&] { return dumps().size() >= warmUpFrames + settings.callgrindFrames(); },
-            Millis(240000));
-  if (window != 0) {
-    pointInto(server.display(), window);
-    tapKey(server.display(), XK_q);
+  // The empty frame runs in the program's own window, title and all, and
+  // draws no figure there. Under callgrind the probe's own work would count.
+  Launch launch;
+  launch.wrapper = {VALGRIND_EXECUTABLE, "--tool=callgrind",
+                    "--callgrind-out-file=" + stem + ".out", "--toggle-collect=" + frameFunction,
+                    "--dump-after=" + frameFunction};
+  launch.command = {binary};
+  launch.probe.clear();
+  launch.environment["LP_NUM_THREADS"] = "0";
+  launch.drawsTheFigure = false;
+  launch.timeout = Millis(120000);
+  ProgramUnderTest program(server, launch);
+  const size_t wanted = warmUpFrames + settings.callgrindFrames();
+  if (!waitUntil([&] { return dumps().size() >= wanted; }, Millis(240000))) {
+    throw std::runtime_error("waited 4 minutes for callgrind's " + std::to_string(wanted) +
+                             " dumps of " + name + ", in vain");
   }
-  program.waitForExit(Millis(120000));
+  tapKey(program.input(), keysymOf(expected::quitKey));
+  program.process().waitForExit(Millis(120000));
 
   // Dump n holds the n-th frame.
   std::vector<std::pair<long, double>> frames;
@@ -137,8 +140,7 @@ Json frameWorkBenchmark(const Settings& settings) {
   if (settings.quick) {
     command.emplace_back("--benchmark_min_time=0.05");
   }
-  Program program(command, {});
-  program.waitForExit(Millis(300000));
+  runToEnd(command, {}, Millis(300000));
   std::ifstream file(out);
   Json result = Json::object();
   if (!file) {

@@ -107,14 +107,11 @@ constexpr const char* reportVariable = "QUORVANE_CLEANUP_REPORT";
       used << "display " << number << " " << owner << "\n";
     }
     used << "file " << desktop->folder() << "\n";
-    Program program(programCommand(), merged(environmentFor(server), desktop->clientEnvironment()));
-    used << "file " << program.errorPath() << "\n";
-    const Window window = findWindow(desktop->clientDisplay(), expected::title, windowTimeout);
-    if (window == 0 || !frameShown(desktop->clientDisplay(), window)) {
-      used << "failed: the program showed no frame\n" << program.errorOutput() << "\n";
-    } else {
-      used << "ready\n";
-    }
+    // Once it shows a frame; it throws, saying what it waited for, if not.
+    const ProgramUnderTest program(desktop->host());
+    used << "file " << program.process().errorPath() << "\n";
+    used << "file " << program.probePath() << "\n";
+    used << "ready\n";
     const std::string text = used.str();
     static_cast<void>(write(report, text.data(), text.size()));
     // Killed long before: the bound is only for a test that never kills it.
@@ -234,11 +231,10 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       displays.push_back(held);
     }
 
-    Program program(programCommand(), merged(environmentFor(server), desktop.clientEnvironment()));
+    ProgramUnderTest underTest(desktop.host());
+    Program& program = underTest.process();
     files.push_back(program.errorPath());
-    const Window window = findWindow(desktop.clientDisplay(), expected::title, windowTimeout);
-    ASSERT_NE(window, 0u) << program.errorOutput();
-    ASSERT_TRUE(frameShown(desktop.clientDisplay(), window)) << "no frame shown";
+    files.push_back(underTest.probePath());
 
     const std::vector<pid_t> running = descendants();
     EXPECT_TRUE(contains(running, server.pid()));
@@ -254,8 +250,9 @@ TEST_P(CleanupTest, LeavesNoProcessAndNoFile) {
       }
       kill(-program.group(), SIGKILL);
     } else {
-      ASSERT_TRUE(desktop.focus(window)) << "the window never took a key typed at the seat";
-      tapKey(desktop.inputDisplay(), quitKey);
+      ASSERT_TRUE(desktop.focus(underTest.window()))
+          << "the window never took a key typed at the seat";
+      tapKey(desktop.inputDisplay(), keysymOf(expected::quitKey));
       EXPECT_EQ(program.waitForExit(Millis(10000)), expected::exitStatusOfQ);
     }
   }

@@ -2,55 +2,47 @@
 // every road (idle, space, repaint): no invalid access, no use of
 // uninitialised memory, no leak but the software driver's own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "harness/frame_log.h"
 #include "harness/program_under_test.h"
 
 namespace {
 
-class MemcheckTest : public testing::Test {
- protected:
-  void TearDown() override { unlink(probePath_.c_str()); }
-
-  const std::string probePath_ = temporaryPath("quorvane-memcheck");
-};
-
-TEST_F(MemcheckTest, RunsCleanForAFewHundredFrames) {
+TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   XServer server;
-  Environment environment = environmentFor(server, {frameProbeLibrary()});
-  environment["QUORVANE_PROBE_FILE"] = probePath_;
-  const std::vector<std::string> memcheck = {
-      VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
-      "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
-      // Mesa unloads its driver before the leak check; keep its names so that
-      // the suppression can match.
-      "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
-  Program program(programCommand({}, memcheck), environment);
-  const Window window = findWindow(server.display(), expected::title, windowTimeout);
-  ASSERT_NE(window, 0u) << program.errorOutput();
-  pointInto(server.display(), window);
+  Launch launch;
+  launch.wrapper = {VALGRIND_EXECUTABLE, "--error-exitcode=99", "--leak-check=full",
+                    "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
+                    // Mesa unloads its driver before the leak check; keep its names so that
+                    // the suppression can match.
+                    "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
+  // A few frames a second under memcheck.
+  launch.timeout = Millis(180000);
+  ProgramUnderTest started(server, launch);
+  Program& program = started.process();
+  Display* display = started.display();
 
   const auto waitForFrames = [&](size_t count) {
-    return waitUntil([&] { return readFrames(probePath_).size() >= count; }, Millis(180000));
+    return waitUntil([&] { return started.frames().size() >= count; }, Millis(180000));
   };
-  ASSERT_TRUE(waitForFrames(100));
-  tapKey(server.display(), pauseKey);
+  ASSERT_TRUE(waitForFrames(100)) << "waited 3 minutes for 100 frames";
+  tapKey(display, keysymOf(expected::pauseKey));
   for (int step = 0; step < 20; ++step) {
-    tapKey(server.display(), stepKey);
+    tapKey(display, keysymOf(expected::stepKey));
   }
-  XResizeWindow(server.display(), window, 400, 300);
-  XSync(server.display(), False);
-  tapKey(server.display(), pauseKey);
-  ASSERT_TRUE(waitForFrames(300));
+  XResizeWindow(display, started.window(), 400, 300);
+  XSync(display, False);
+  tapKey(display, keysymOf(expected::pauseKey));
+  ASSERT_TRUE(waitForFrames(300)) << "waited 3 minutes for 300 frames";
 
-  tapKey(server.display(), quitKey);
+  tapKey(display, keysymOf(expected::quitKey));
   EXPECT_EQ(program.waitForExit(Millis(120000)), expected::exitStatusOfQ)
       << "99 means memcheck found errors:\n"
       << program.errorOutput();
   EXPECT_NE(program.errorOutput().find("ERROR SUMMARY: 0 errors"), std::string::npos)
       << program.errorOutput();
-  EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
+  // Every frame, through the keys and the resize (see firstFrameOffPhase).
+  EXPECT_EQ(firstFrameOffPhase(started.frames()), 0);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,9 +23,7 @@ namespace {
 class SoakTest : public testing::Test {
  protected:
   void SetUp() override {
-    probePath_ = temporaryPath("quorvane-soak");
-    Environment environment = environmentFor(server_, {frameProbeLibrary()});
-    environment["QUORVANE_PROBE_FILE"] = probePath_;
+    Launch launch;
     // malloc's own thresholds, fixed: by default it raises them as large
     // blocks (the buffers of a window resized to 1200 x 1000) are freed,
     // then serves such blocks from its heap and keeps the heap's free space,
@@ -34,41 +31,19 @@ class SoakTest : public testing::Test {
     // and a leak fills that free space unseen. Fixed, large blocks are
     // mapped apart and returned as they are freed, and free space at the
     // heap's top is returned once over 128 KiB.
-    environment["GLIBC_TUNABLES"] =
+    launch.environment["GLIBC_TUNABLES"] =
         "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
-    program_ = std::make_unique<Program>(programCommand(), environment);
-    window_ = findWindow(display(), expected::title, windowTimeout);
-    ASSERT_NE(window_, 0u) << program_->errorOutput();
-    pointInto(display(), window_);
-  }
-
-  void TearDown() override {
-    program_.reset();
-    unlink(probePath_.c_str());
+    program_ = std::make_unique<ProgramUnderTest>(server_, launch);
+    window_ = program_->window();
+    paused_ = std::make_unique<PausedProgram>(program_->paused());
   }
 
   Display* display() const { return server_.display(); }
-  size_t framesSoFar() const { return readFrames(probePath_).size(); }
+  size_t framesSoFar() const { return program_->frames().size(); }
 
-  // Taps Control-x, which the program ignores and no key of the storm types,
-  // and waits until the program has handled it and called its idle handler
-  // after it: all input before it has been taken. Gives that handling; its
-  // idleDrew is -1 if it never came.
-  KeyHandled takeInput() {
-    const KeyCode control = XKeysymToKeycode(display(), XK_Control_L);
-    const KeyCode x = XKeysymToKeycode(display(), XK_x);
-    XTestFakeKeyEvent(display(), control, True, CurrentTime);
-    XTestFakeKeyEvent(display(), x, True, CurrentTime);
-    XTestFakeKeyEvent(display(), x, False, CurrentTime);
-    XTestFakeKeyEvent(display(), control, False, CurrentTime);
-    XSync(display(), False);
-    constexpr int controlX = 'x' & 0x1f;
-    KeyHandled taken;
-    EXPECT_TRUE(awaitHandled(probePath_, handledSeen_, controlX, true, taken))
-        << "waited 10 s for the probe's line that the program handled Control-x "
-           "and then called its idle handler, in vain";
-    return taken;
-  }
+  // All input so far taken, paused or running (PausedProgram::inputTaken):
+  // its handling's idleDrew tells whether the animation runs.
+  KeyHandled takeInput() const { return paused_->inputTaken(); }
 
   // Whether the animation runs, as the idle call after Control-x shows.
   bool animating() { return takeInput().idleDrew == 1; }
@@ -87,8 +62,8 @@ class SoakTest : public testing::Test {
   void tapEveryKeyButQ() const {
     // Either case of the letter, since Caps Lock may be left on by a tap.
     const auto typesQuit = [](KeySym typed) {
-      return typed == KeySym(std::tolower(int(quitKey))) ||
-             typed == KeySym(std::toupper(int(quitKey)));
+      const int quit = expected::quitKey;
+      return typed == KeySym(std::tolower(quit)) || typed == KeySym(std::toupper(quit));
     };
     int lowest = 0;
     int highest = 0;
@@ -135,7 +110,12 @@ class SoakTest : public testing::Test {
   // The pauses here pace the storm, so that the program may draw a frame at
   // each size and under the cover; nothing is read after them.
   void resizeAndExpose() const {
-    const unsigned int sizes[][2] = {{320, 240}, {1, 1}, {1200, 1000}, {641, 3}, {640, 480}};
+    // Ending at the size the program asks for.
+    const unsigned int sizes[][2] = {{320, 240},
+                                     {1, 1},
+                                     {1200, 1000},
+                                     {expected::windowWidth + 1, 3},
+                                     {expected::windowWidth, expected::windowHeight}};
     for (const auto& size : sizes) {
       XResizeWindow(display(), window_, size[0], size[1]);
       XSync(display(), False);
@@ -177,7 +157,7 @@ class SoakTest : public testing::Test {
       const size_t target = framesSoFar() + span;
       ASSERT_TRUE(waitUntil([&] { return framesSoFar() >= target; }, Millis(60000)))
           << "waited a minute for " << span << " more frames; " << framesSoFar() << " so far";
-      resident.push_back(program_->residentKiB());
+      resident.push_back(program_->process().residentKiB());
     }
     std::printf("soak: resident %ld, %ld, %ld KiB after spans of %zu frames\n", resident[0],
                 resident[1], resident[2], span);
@@ -188,10 +168,9 @@ class SoakTest : public testing::Test {
   }
 
   XServer server_;
-  std::unique_ptr<Program> program_;
+  std::unique_ptr<ProgramUnderTest> program_;
   Window window_ = 0;
-  std::string probePath_;
-  size_t handledSeen_ = 0;
+  std::unique_ptr<PausedProgram> paused_;
 };
 
 TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
@@ -205,22 +184,22 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     tapEveryKeyButQ();
     // A held space repeats, and each repeat draws a frame.
     if (animating()) {
-      tapKey(display(), pauseKey);
+      tapKey(display(), keysymOf(expected::pauseKey));
     }
     const size_t beforeHold = framesSoFar();
-    holdKey(stepKey, Millis(1200));
+    holdKey(keysymOf(expected::stepKey), Millis(1200));
     EXPECT_GT(takeInput().frames, long(beforeHold) + 2) << "held space, round " << rounds;
-    holdKey(pauseKey, Millis(1000));
+    holdKey(keysymOf(expected::pauseKey), Millis(1000));
     holdKey(XK_x, Millis(800));
 
     // "a" an odd number of times flips the animation, an even number keeps it.
     const bool wasRunning = animating();
     for (int tap = 0; tap < 3; ++tap) {
-      tapKey(display(), pauseKey);
+      tapKey(display(), keysymOf(expected::pauseKey));
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
     for (int tap = 0; tap < 4; ++tap) {
-      tapKey(display(), pauseKey);
+      tapKey(display(), keysymOf(expected::pauseKey));
     }
     EXPECT_NE(animating(), wasRunning) << "round " << rounds;
 
@@ -231,7 +210,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     for (int state = 0; state < 2; ++state) {
       const KeyHandled before = takeInput();
       for (int tap = 0; tap < 10; ++tap) {
-        tapKey(display(), stepKey);
+        tapKey(display(), keysymOf(expected::stepKey));
       }
       const KeyHandled after = takeInput();
       const long drawn = after.framesAtIdle - before.framesAtIdle;
@@ -241,19 +220,19 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
       } else {
         EXPECT_EQ(drawn, 10) << "spaces while paused, round " << rounds;
       }
-      tapKey(display(), pauseKey);
+      tapKey(display(), keysymOf(expected::pauseKey));
     }
 
     clickAndDrag();
     resizeAndExpose();
-    ASSERT_TRUE(program_->running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->process().running()) << program_->process().errorOutput();
     takeInput();
-    residentAfterRound.push_back(program_->residentKiB());
+    residentAfterRound.push_back(program_->process().residentKiB());
     ++rounds;
   }
 
   if (!animating()) {
-    tapKey(display(), pauseKey);
+    tapKey(display(), keysymOf(expected::pauseKey));
   }
   const size_t beforeRun = framesSoFar();
   EXPECT_TRUE(waitUntil([&] { return framesSoFar() > beforeRun + 10; }))
@@ -265,12 +244,13 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     expectNoMemoryKeptPerFrame();
   }
 
-  tapKey(display(), quitKey);
-  EXPECT_EQ(program_->waitForExit(Millis(10000)), expected::exitStatusOfQ)
-      << program_->errorOutput();
+  tapKey(display(), keysymOf(expected::quitKey));
+  EXPECT_EQ(program_->process().waitForExit(Millis(10000)), expected::exitStatusOfQ)
+      << program_->process().errorOutput();
 
-  const std::vector<ProbeFrame> frames = readFrames(probePath_);
-  EXPECT_EQ(firstFrameOffPhase(frames), -1) << "of " << frames.size() << " frames";
+  // Every frame of the storm's, whatever the keys did (see firstFrameOffPhase).
+  const std::vector<ProbeFrame> frames = program_->frames();
+  EXPECT_EQ(firstFrameOffPhase(frames), 0) << "of " << frames.size() << " frames";
   const auto [least, most] =
       std::minmax_element(residentAfterRound.begin() + 1, residentAfterRound.end());
   std::printf("soak: %d rounds, %zu frames, resident %ld..%ld KiB after the rounds but the first\n",

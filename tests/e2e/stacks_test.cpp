@@ -5,7 +5,6 @@
 // One walk-through for each: the window, the picture, the keys, the pace,
 // and the ways out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -33,29 +32,25 @@ struct Stack {
   const char* emulatedCpu = nullptr;
 };
 
-// The program's command and frame probe for a stack: this machine's build,
-// or the arm64 package's program, from a root of the package and its
-// Depends alone, under qemu-user.
-std::vector<std::string> commandFor(const Stack& stack) {
+// How a stack's program starts: this machine's build, or the arm64
+// package's program, from a root of the package and its Depends alone, under
+// qemu-user, with its own build of the probe; with the stack's driver, and
+// the probe where `probed`.
+Launch launchFor(const Stack& stack, bool probed) {
+  Launch launch;
 #ifdef QUORVANE_ARM64_ROOT
   if (stack.emulatedCpu != nullptr) {
-    return {QEMU_AARCH64,        "-L",
-            QUORVANE_ARM64_ROOT, "-cpu",
-            stack.emulatedCpu,   QUORVANE_ARM64_ROOT "/usr/bin/quorvane"};
+    launch.command = {QEMU_AARCH64,        "-L",
+                      QUORVANE_ARM64_ROOT, "-cpu",
+                      stack.emulatedCpu,   QUORVANE_ARM64_ROOT "/usr/bin/quorvane"};
+    launch.probe = QUORVANE_ARM64_PROBE;
   }
 #endif
-  static_cast<void>(stack);
-  return programCommand();
-}
-
-std::string probeFor(const Stack& stack) {
-#ifdef QUORVANE_ARM64_ROOT
-  if (stack.emulatedCpu != nullptr) {
-    return QUORVANE_ARM64_PROBE;
+  if (!probed) {
+    launch.probe.clear();
   }
-#endif
-  static_cast<void>(stack);
-  return frameProbeLibrary();
+  launch.environment = stack.driver;
+  return launch;
 }
 
 // Names the case in test output, in place of its bytes.
@@ -102,41 +97,29 @@ class StackTest : public testing::TestWithParam<Stack> {
 
   void TearDown() override {
     EXPECT_FALSE(watchdog_.fired()) << "the walk-through overran and was ended";
-    unlink(probePath_.c_str());
   }
 
   Display* display() const { return desktop_->clientDisplay(); }
-  Display* input() const { return desktop_->inputDisplay(); }
 
-  Environment environment(bool probed) const {
-    Environment environment = merged(
-        merged(environmentFor(server_, probed ? std::vector<std::string>{probeFor(GetParam())}
-                                              : std::vector<std::string>{}),
-               desktop_->clientEnvironment()),
-        GetParam().driver);
-    if (probed) {
-      environment["QUORVANE_PROBE_FILE"] = probePath_;
-    }
-    return environment;
-  }
-
-  std::unique_ptr<Program> start(bool probed) {
-    auto program = std::make_unique<Program>(commandFor(GetParam()), environment(probed));
-    watchdog_.guard(program->group());
+  // The program on the desktop, its window showing a frame; the watchdog
+  // guards it from then on.
+  std::unique_ptr<ProgramUnderTest> start(bool probed) {
+    auto program =
+        std::make_unique<ProgramUnderTest>(desktop_->host(), launchFor(GetParam(), probed));
+    watchdog_.guard(program->process().group());
     return program;
   }
 
-  size_t frames() const { return readFrames(probePath_).size(); }
-
   // Reports the frame rate and the cost of a frame over a second's frames
   // of the running animation.
-  void reportPace() {
+  static void reportPace(const ProgramUnderTest& program) {
+    const auto frames = [&] { return program.frames().size(); };
     const size_t before = frames();
     const size_t second = size_t(1000 / expected::frameDelayMs);
     ASSERT_TRUE(waitUntil([&] { return frames() > before + second; }))
         << "waited 10 s for " << second + 1 << " frames of the running animation; "
         << frames() - before << " came";
-    const std::vector<ProbeFrame> all = readFrames(probePath_);
+    const std::vector<ProbeFrame> all = program.frames();
     const ProbeFrame& first = all[before];
     const ProbeFrame& last = all.back();
     const double seconds = double(last.swappedNanos - first.swappedNanos) / 1e9;
@@ -158,14 +141,12 @@ class StackTest : public testing::TestWithParam<Stack> {
   // X request held up for good (by a grabbed server, or a stuck compositor)
   // fails the test instead of hanging it.
   Watchdog watchdog_{Millis(150000)};
-  std::string probePath_ = temporaryPath("quorvane-stack");
 };
 
 TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
   const Stack& stack = GetParam();
-  std::unique_ptr<Program> program = start(true);
-  const Window window = findWindow(display(), expected::title, windowTimeout);
-  ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
+  std::unique_ptr<ProgramUnderTest> program = start(true);
+  const Window window = program->window();
 
   EXPECT_EQ(titleOf(display(), window), expected::title);
   WindowGeometry client = geometryOf(display(), window);
@@ -200,22 +181,19 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
     EXPECT_EQ(frame.y, expected::windowY);
   }
 
-  ASSERT_TRUE(waitUntil([&] { return !readRenderer(probePath_).empty(); }))
-      << program->errorOutput();
-  const std::string renderer = readRenderer(probePath_);
+  ASSERT_TRUE(waitUntil([&] { return !readRenderer(program->probePath()).empty(); }))
+      << "waited 10 s for the probe's line naming the renderer: "
+      << program->process().errorOutput();
+  const std::string renderer = readRenderer(program->probePath());
   EXPECT_NE(renderer.find(stack.renderer), std::string::npos) << renderer;
   RecordProperty("renderer", renderer);
 
   // A click gives the window the focus where the desktop wants one.
   ASSERT_TRUE(desktop_->focus(window)) << "the window never took a key typed at the seat";
-  reportPace();
+  reportPace(*program);
 
   // Paused, only a space draws a frame, and each draws one.
-  WalkThrough walk;
-  walk.display = display();
-  walk.input = input();
-  walk.window = window;
-  walk.probePath = probePath_;
+  WalkThrough walk = program->walk();
   walk.whilePaused = [&](const Image& stepped, PausedProgram& paused) {
     if (const auto* compositor = dynamic_cast<const Compositor*>(desktop_.get())) {
       expectCompositorShows(*compositor, window, stepped);
@@ -225,8 +203,9 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
     }
     return expectStretchedWhenResized(display(), window, paused);
   };
-  walkThrough(walk, *program);
-  EXPECT_EQ(firstFrameOffPhase(readFrames(probePath_)), -1);
+  walkThrough(walk, program->process());
+  // Every frame of the walk-through's (see firstFrameOffPhase).
+  EXPECT_EQ(firstFrameOffPhase(program->frames()), 0);
 }
 
 // Closing the window from the window manager is the program's other way out:
@@ -235,15 +214,12 @@ TEST_P(StackTest, ShowsTheFigureAndAnswersTheKeys) {
 class WindowManagerTest : public StackTest {};
 
 TEST_P(WindowManagerTest, EndsTheProgramByClosingItsWindow) {
-  std::unique_ptr<Program> program = start(false);
-  const Window window = findWindow(display(), expected::title, windowTimeout);
-  ASSERT_NE(window, 0u) << program->errorOutput() << desktop_->errorOutput();
-  ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
+  std::unique_ptr<ProgramUnderTest> program = start(false);
 
   const auto closing = std::chrono::steady_clock::now();
-  desktop_->closeWindow(window);
-  EXPECT_EQ(program->waitForExit(Millis(5000)), expected::exitStatusOfClosedWindow)
-      << program->errorOutput();
+  desktop_->closeWindow(program->window());
+  EXPECT_EQ(program->process().waitForExit(Millis(5000)), expected::exitStatusOfClosedWindow)
+      << program->process().errorOutput();
   const auto took = std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - closing);
   std::printf("%s: ended %lld ms after the close\n", GetParam().name,
               static_cast<long long>(took.count()));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,59 +53,45 @@ Image scaledSmoothly(const Image& from, double factor) {
   return to;
 }
 
-struct ToolRun {
-  int status;
-  std::string output;
+// Pictures of the real program, paused with its ball clear of the edges,
+// and stepped once from there; and the frame the stepped one shows, by the
+// probe's count.
+struct ProgramPictures {
+  Image paused;
+  Image stepped;
+  long steppedFrame = 0;
 };
 
-// Runs a tool to its end, its standard output kept with its error.
-ToolRun runTool(std::vector<std::string> command) {
-  command.insert(command.begin(), {"sh", "-c", "exec \"$@\" >&2", "tool"});
-  Program tool(command, {});
-  const int status = tool.waitForExit(Millis(60000));
-  return {status, tool.errorOutput()};
-}
-
-TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
+ProgramPictures picturesOfTheProgram() {
   XServer server;
-  const std::string probePath = temporaryPath("quorvane-tools-probe");
-  Program program(programCommand(), merged(environmentFor(server, {frameProbeLibrary()}),
-                                           {{"QUORVANE_PROBE_FILE", probePath}}));
-  const Window window = findWindow(server.display(), expected::title, windowTimeout);
-  ASSERT_NE(window, 0u) << program.errorOutput();
-  pointInto(server.display(), window);
-  ASSERT_TRUE(frameShown(server.display(), window));
-  PausedProgram pausedProgram(server.display(), window, server.display(), probePath);
-  const Image paused =
-      stepUntilBallClearOfEdges(pausedProgram.pause(), [&] { return pausedProgram.step(); });
-  const Image stepped = pausedProgram.step();
-  // The frame the stepped picture shows, by the probe's count.
-  const long frame = pausedProgram.frames();
+  ProgramUnderTest program(server);
+  PausedProgram paused = program.paused();
+  ProgramPictures pictures;
+  pictures.paused = stepUntilBallClearOfEdges(paused.pause(), [&] { return paused.step(); });
+  pictures.stepped = paused.step();
+  pictures.steppedFrame = paused.frames();
   // Paused, the window never shows the next frame: the wait desktop_frame
   // takes for its picture fails, saying what it waited for, and the tool
   // fails with it.
   Image shown;
-  const Verdict next = awaitFrame(server.display(), window, frame + 1, shown, Millis(1000));
+  const Verdict next = awaitFrame(program.display(), program.window(), pictures.steppedFrame + 1,
+                                  shown, Millis(1000));
   EXPECT_EQ(next.fault.rfind("waited 1000 ms for the window to show frame " +
-                                 std::to_string(frame + 1) + ", the probe's last, in vain: ",
+                                 std::to_string(pictures.steppedFrame + 1) +
+                                 ", the probe's last, in vain: ",
                              0),
             0u)
       << next.fault;
-  EXPECT_PRED_FORMAT2(sameImage, shown, stepped);
-  tapKey(server.display(), quitKey);
-  EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
-  unlink(probePath.c_str());
+  EXPECT_PRED_FORMAT2(sameImage, shown, pictures.stepped);
+  tapKey(program.input(), keysymOf(expected::quitKey));
+  EXPECT_EQ(program.process().waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  return pictures;
+}
 
-  const std::string folder = temporaryPath("quorvane-pictures");
-  std::filesystem::remove(folder);
-  std::filesystem::create_directory(folder);
-  const std::string pausedPath = folder + "/paused.png";
-  const std::string steppedPath = folder + "/stepped.png";
-  const std::string damagedPath = folder + "/damaged.png";
-  EXPECT_TRUE(writePng(paused, pausedPath));
-  EXPECT_TRUE(writePng(stepped, steppedPath));
-  // A grey block in the middle, and the top edge white.
-  Image damaged = paused;
+// A copy with a grey block in the middle, the top edge white, and the lower
+// half of the ball white: a ball too small.
+Image damagedCopy(const Image& picture) {
+  Image damaged = picture;
   for (int y = 200; y < 220; ++y) {
     for (int x = 300; x < 340; ++x) {
       damaged.pixels[size_t(y) * size_t(damaged.width) + size_t(x)] = 0x808080;
@@ -115,75 +100,96 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
   for (int x = 0; x < damaged.width; ++x) {
     damaged.pixels[size_t(x)] = white;
   }
-  // And the lower half of the ball white: a ball too small.
-  const Ball ball = findBall(paused);
+  const Ball ball = findBall(picture);
   for (int y = (ball.top + ball.bottom) / 2; y <= ball.bottom; ++y) {
     for (int x = ball.left; x <= ball.right; ++x) {
       damaged.pixels[size_t(y) * size_t(damaged.width) + size_t(x)] = white;
     }
   }
-  EXPECT_TRUE(writePng(damaged, damagedPath));
+  return damaged;
+}
 
-  const ToolRun good = runTool({PICTURE_CHECK, pausedPath, "colours", "border", "ball", "ball-size",
-                                "trace", "stepped=" + steppedPath, "same=" + pausedPath});
+// picture_check on pictures saved in a folder of the test's own.
+class PictureCheckTest : public testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string save(const Image& picture, const std::string& name) const {
+    std::string path = folder_ + "/" + name + ".png";
+    EXPECT_TRUE(writePng(picture, path)) << path;
+    return path;
+  }
+  static Finished check(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), PICTURE_CHECK);
+    return runToEnd(arguments);
+  }
+
+  const std::string folder_ = temporaryFolder("quorvane-pictures");
+};
+
+TEST_F(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
+  const ProgramPictures pictures = picturesOfTheProgram();
+  const std::string paused = save(pictures.paused, "paused");
+  const std::string stepped = save(pictures.stepped, "stepped");
+  const Image damaged = damagedCopy(pictures.paused);
+  const std::string damagedPath = save(damaged, "damaged");
+
+  const Finished good = check({paused, "colours", "border", "ball", "ball-size", "trace",
+                               "stepped=" + stepped, "same=" + paused});
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_EQ(good.output.find("fault"), std::string::npos) << good.output;
   EXPECT_NE(good.output.find("ball centre "), std::string::npos) << good.output;
   // Its size and how many pixels of each colour it holds, which the browser
   // tests read.
   const auto count = [&](std::uint32_t colour) {
-    return std::to_string(std::count(paused.pixels.begin(), paused.pixels.end(), colour));
+    const auto& pixels = pictures.paused.pixels;
+    return std::to_string(std::count(pixels.begin(), pixels.end(), colour));
   };
-  const std::string counted = "picture " + std::to_string(paused.width) + " " +
-                              std::to_string(paused.height) + " white " + count(white) +
+  const std::string counted = "picture " + std::to_string(pictures.paused.width) + " " +
+                              std::to_string(pictures.paused.height) + " white " + count(white) +
                               " black " + count(black) + " red " + count(red) + " yellow " +
                               count(yellow) + " others ";
   EXPECT_NE(good.output.find(counted), std::string::npos) << counted << " in " << good.output;
 
-  const ToolRun bad = runTool(
-      {PICTURE_CHECK, damagedPath, "colours", "border", "ball", "ball-size", "same=" + pausedPath});
+  const Finished bad =
+      check({damagedPath, "colours", "border", "ball", "ball-size", "same=" + paused});
   EXPECT_EQ(bad.status, 1) << bad.output;
-  EXPECT_NE(bad.output.find("colours fault: 800 pixels of other colours"), std::string::npos)
-      << bad.output;
-  EXPECT_NE(bad.output.find("border fault: top edge"), std::string::npos) << bad.output;
-  EXPECT_NE(bad.output.find("ball ok"), std::string::npos) << bad.output;
-  EXPECT_NE(bad.output.find("ball-size fault: the ball is"), std::string::npos) << bad.output;
-  EXPECT_NE(bad.output.find("same fault: " + pausedPath + " differs: "), std::string::npos)
-      << bad.output;
+  for (const std::string& fault :
+       {std::string("colours fault: 800 pixels of other colours"),
+        std::string("border fault: top edge"), std::string("ball ok"),
+        std::string("ball-size fault: the ball is"), "same fault: " + paused + " differs: "}) {
+    EXPECT_NE(bad.output.find(fault), std::string::npos) << fault << " in " << bad.output;
+  }
 
   // Scaled up and down, as phones show the page, the picture holds only
   // with colours allowed to stray, but loses none of what the checks need;
   // the damaged one fails however they may stray.
   for (const double factor : {1.6, 0.9}) {
-    const std::string scaledPath = folder + "/scaled.png";
-    EXPECT_TRUE(writePng(scaledSmoothly(paused, factor), scaledPath));
-    const ToolRun exact = runTool({PICTURE_CHECK, scaledPath, "colours", "border"});
+    const std::string scaled = save(scaledSmoothly(pictures.paused, factor), "scaled");
+    const Finished exact = check({scaled, "colours", "border"});
     EXPECT_EQ(exact.status, 1) << factor << ": " << exact.output;
     EXPECT_NE(exact.output.find("pixels of other colours"), std::string::npos) << exact.output;
-    const ToolRun allowed = runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
+    const Finished allowed = check({"--scaled", scaled, "colours", "border"});
     EXPECT_EQ(allowed.status, 0) << factor << ": " << allowed.output;
-    EXPECT_TRUE(writePng(scaledSmoothly(damaged, factor), scaledPath));
-    const ToolRun damagedAllowed =
-        runTool({PICTURE_CHECK, "--scaled", scaledPath, "colours", "border"});
+    const std::string scaledDamage = save(scaledSmoothly(damaged, factor), "scaled-damaged");
+    const Finished damagedAllowed = check({"--scaled", scaledDamage, "colours", "border"});
     EXPECT_EQ(damagedAllowed.status, 1) << factor << ": " << damagedAllowed.output;
     EXPECT_NE(damagedAllowed.output.find("border fault: top edge"), std::string::npos)
         << damagedAllowed.output;
   }
 
   // The stepped picture is of its frame, and of no other.
-  const ToolRun ofItsFrame =
-      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame)});
+  const long frame = pictures.steppedFrame;
+  const Finished ofItsFrame = check({stepped, "frame=" + std::to_string(frame)});
   EXPECT_EQ(ofItsFrame.status, 0) << "frame " << frame << ": " << ofItsFrame.output;
-  const ToolRun ofTheNext =
-      runTool({PICTURE_CHECK, steppedPath, "frame=" + std::to_string(frame + 1)});
+  const Finished ofTheNext = check({stepped, "frame=" + std::to_string(frame + 1)});
   EXPECT_EQ(ofTheNext.status, 1) << ofTheNext.output;
   EXPECT_NE(ofTheNext.output.find("frame fault: ball at"), std::string::npos) << ofTheNext.output;
 
   // The paused picture is not a step on from the stepped one.
-  const ToolRun backwards = runTool({PICTURE_CHECK, steppedPath, "stepped=" + pausedPath});
+  const Finished backwards = check({stepped, "stepped=" + paused});
   EXPECT_EQ(backwards.status, 1) << backwards.output;
-  EXPECT_EQ(runTool({PICTURE_CHECK, folder + "/none.png"}).status, 2);
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(check({folder_ + "/none.png"}).status, 2);
 }
 
 // Every frame of one period of the figure, as the program draws it and as
@@ -191,16 +197,10 @@ TEST(PictureCheckTest, JudgesPicturesOfTheRealProgramAsTheTestsDo) {
 // them, which the border takes; scaled up or down and smoothed, each holds
 // with the allowance for it. The phones' browser tests pause on whatever
 // frame the page has reached.
-TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
+TEST_F(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
   XServer server;
-  const std::string probePath = temporaryPath("quorvane-tools-probe");
-  Program program(programCommand(), merged(environmentFor(server, {frameProbeLibrary()}),
-                                           {{"QUORVANE_PROBE_FILE", probePath}}));
-  const Window window = findWindow(server.display(), expected::title, windowTimeout);
-  ASSERT_NE(window, 0u) << program.errorOutput();
-  pointInto(server.display(), window);
-  ASSERT_TRUE(frameShown(server.display(), window));
-  PausedProgram paused(server.display(), window, server.display(), probePath);
+  ProgramUnderTest program(server);
+  PausedProgram paused = program.paused();
   const int frames = int(std::ceil(expected::curvePeriod() / expected::phaseStep));
   std::vector<std::string> faults;
   int overEdges = 0;
@@ -231,9 +231,8 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
       judge(how + "border", checkBorder(scaled, smoothlyScaled));
     }
   }
-  tapKey(server.display(), quitKey);
-  EXPECT_EQ(program.waitForExit(Millis(5000)), expected::exitStatusOfQ);
-  unlink(probePath.c_str());
+  tapKey(program.input(), keysymOf(expected::quitKey));
+  EXPECT_EQ(program.process().waitForExit(Millis(5000)), expected::exitStatusOfQ);
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
   // The period puts the ball over an edge in about two frames of five.
   EXPECT_GT(overEdges, frames / 4) << "of " << frames << " frames";
@@ -242,10 +241,11 @@ TEST(PictureCheckTest, TakesEveryFrameOfAPeriodAsDrawnAndAsScaled) {
 TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   // The command sees a display whose lock names a live server, and the
   // software renderer; its status comes back.
-  const ToolRun run = runTool({PRIVATE_DISPLAY, "sh", "-c",
-                               "echo \"display $DISPLAY $LIBGL_ALWAYS_SOFTWARE $GALLIUM_DRIVER\"; "
-                               "n=${DISPLAY#:}; kill -0 \"$(cat /tmp/.X$n-lock)\" && test -S "
-                               "/tmp/.X11-unix/X$n && exit 7"});
+  const Finished run =
+      runToEnd({PRIVATE_DISPLAY, "sh", "-c",
+                "echo \"display $DISPLAY $LIBGL_ALWAYS_SOFTWARE $GALLIUM_DRIVER\"; "
+                "n=${DISPLAY#:}; kill -0 \"$(cat /tmp/.X$n-lock)\" && test -S "
+                "/tmp/.X11-unix/X$n && exit 7"});
   EXPECT_EQ(run.status, 7) << run.output;
   const size_t at = run.output.find("display :");
   ASSERT_NE(at, std::string::npos) << run.output;
@@ -255,8 +255,8 @@ TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   // by now, but not a dead one.
   const pid_t owner = displayOwner(number);
   EXPECT_TRUE(owner == 0 || processExists(owner)) << "the lock of :" << number << " was left";
-  EXPECT_EQ(runTool({PRIVATE_DISPLAY, "sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
-  EXPECT_EQ(runTool({PRIVATE_DISPLAY}).status, 125);
+  EXPECT_EQ(runToEnd({PRIVATE_DISPLAY, "sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
+  EXPECT_EQ(runToEnd({PRIVATE_DISPLAY}).status, 125);
 }
 
 // figure_frame's lines by their first word, each the numbers after it.
@@ -280,7 +280,7 @@ std::map<std::string, std::vector<std::vector<double>>> figureFrameLines(const s
 TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
   const double phase = 1.0;
   const int curvePoints = 12;
-  const ToolRun run = runTool({FIGURE_FRAME, "1.0", std::to_string(curvePoints)});
+  const Finished run = runToEnd({FIGURE_FRAME, "1.0", std::to_string(curvePoints)});
   ASSERT_EQ(run.status, 0) << run.output;
   auto lines = figureFrameLines(run.output);
 
@@ -324,7 +324,7 @@ TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
        double(expected::frequencyY)}};
   EXPECT_EQ(lines["shape"], shape);
 
-  EXPECT_EQ(runTool({FIGURE_FRAME}).status, 2);
+  EXPECT_EQ(runToEnd({FIGURE_FRAME}).status, 2);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glx.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -26,25 +25,15 @@ class WindowTest : public testing::Test {
   }
   static Display* display() { return server().display(); }
 
-  // Starts the program, its frames watched by the probe, and waits for its
-  // window to show a frame, with the pointer inside it so that keys reach
-  // it.
-  void start(const std::vector<std::string>& arguments = {},
-             const Environment& environmentChanges = {}) {
-    Environment environment = merged(environmentFor(server(), {frameProbeLibrary()}),
-                                     {{"QUORVANE_PROBE_FILE", probePath_}});
-    program_ = std::make_unique<Program>(programCommand(arguments),
-                                         merged(environment, environmentChanges));
-    window_ = findWindow(display(), expected::title, windowTimeout);
-    ASSERT_NE(window_, 0u) << program_->errorOutput();
-    pointInto(display(), window_);
-    ASSERT_TRUE(frameShown(display(), window_)) << "no frame shown";
-    paused_ = std::make_unique<PausedProgram>(display(), window_, display(), probePath_);
-  }
-
-  void TearDown() override {
-    program_.reset();
-    unlink(probePath_.c_str());
+  // Starts the program, its frames watched by the probe, once its window
+  // shows a frame, with the pointer inside it so that keys reach it.
+  void start(const std::vector<std::string>& arguments = {}, const Environment& environment = {}) {
+    Launch launch;
+    launch.arguments = arguments;
+    launch.environment = environment;
+    program_ = std::make_unique<ProgramUnderTest>(server(), launch);
+    window_ = program_->window();
+    paused_ = std::make_unique<PausedProgram>(program_->paused());
   }
 
   Image shot() const { return capture(display(), window_); }
@@ -59,8 +48,7 @@ class WindowTest : public testing::Test {
     return ::stepUntilBallClearOfEdges(picture, [&] { return paused_->step(); });
   }
 
-  std::string probePath_ = temporaryPath("quorvane-window");
-  std::unique_ptr<Program> program_;
+  std::unique_ptr<ProgramUnderTest> program_;
   Window window_ = 0;
   std::unique_ptr<PausedProgram> paused_;
 };
@@ -102,11 +90,7 @@ TEST_F(WindowTest, PauseHoldsThePictureAndSpaceStepsOnce) {
   start();
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating by itself";
-  WalkThrough walk;
-  walk.display = walk.input = display();
-  walk.window = window_;
-  walk.probePath = probePath_;
-  walkThrough(walk, *program_);
+  walkThrough(program_->walk(), program_->process());
 }
 
 TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
@@ -136,10 +120,10 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   // Once a key tapped after them all is handled, they have all been taken.
   EXPECT_EQ(paused_->takeInput(), 0) << "frames drawn for other keys or the pointer";
 
-  EXPECT_TRUE(program_->running());
+  EXPECT_TRUE(program_->process().running());
   EXPECT_PRED_FORMAT2(sameImage, shot(), paused);
-  tapKey(display(), quitKey);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  tapKey(display(), keysymOf(expected::quitKey));
+  EXPECT_EQ(program_->process().waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
 TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
@@ -216,8 +200,8 @@ TEST_P(StartsWithTest, OpensTheWindowAsAskedAndRuns) {
 
   const Image first = shot();
   EXPECT_NE(changedFrom(first), first) << "not animating";
-  tapKey(display(), quitKey);
-  EXPECT_EQ(program_->waitForExit(Millis(5000)), expected::exitStatusOfQ);
+  tapKey(display(), keysymOf(expected::quitKey));
+  EXPECT_EQ(program_->process().waitForExit(Millis(5000)), expected::exitStatusOfQ);
 }
 
 const StartingCase startingCases[] = {
@@ -262,12 +246,17 @@ class FailsToStartTest : public WindowTest, public testing::WithParamInterface<F
 
 TEST_P(FailsToStartTest, ReportsAndExitsPromptly) {
   const FailingCase& c = GetParam();
-  Environment environment = environmentFor(server());
+  // No window to wait for, nor a frame.
+  Launch launch;
+  launch.arguments = c.arguments;
+  launch.probe.clear();
+  launch.title.clear();
   if (c.display != nullptr) {
-    environment["DISPLAY"] =
+    launch.environment["DISPLAY"] =
         *c.display != '\0' ? std::optional<std::string>(c.display) : std::nullopt;
   }
-  Program program(programCommand(c.arguments), environment);
+  ProgramUnderTest started(server(), launch);
+  Program& program = started.process();
   // Long enough for a sanitized start on a busy machine; a hang never ends.
   const int status = program.waitForExit(Millis(10000));
   EXPECT_GT(status, 0) << "-1: still running after 10 s, or killed by a signal";

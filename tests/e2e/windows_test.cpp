@@ -29,15 +29,13 @@ class WindowsTest : public testing::Test {
     fs::remove_all(wineRoot());
     fs::create_directories(wineRoot() / "home");
     server_ = new XServer;
-    Program boot({WINE_BOOT, "--init"}, wineEnvironment());
-    ASSERT_EQ(boot.waitForExit(wineTimeout), 0) << boot.errorOutput();
-    Program settle({WINE_SERVER, "--wait"}, wineEnvironment());
-    settle.waitForExit(wineTimeout);
+    const Finished boot = runToEnd({WINE_BOOT, "--init"}, wineEnvironment(), wineTimeout);
+    ASSERT_EQ(boot.status, 0) << boot.output;
+    runToEnd({WINE_SERVER, "--wait"}, wineEnvironment(), wineTimeout);
   }
 
   static void TearDownTestSuite() {
-    Program stop({WINE_SERVER, "--kill"}, wineEnvironment());
-    stop.waitForExit(wineTimeout);
+    runToEnd({WINE_SERVER, "--kill"}, wineEnvironment(), wineTimeout);
     removeServerFolder();
     delete server_;
     server_ = nullptr;
@@ -68,8 +66,9 @@ class WindowsTest : public testing::Test {
 
   static fs::path wineRoot() { return fs::path(WINE_ROOT); }
 
-  static Environment wineEnvironment() {
-    Environment environment = environmentFor(*server_);
+  // Wine's own variables, for the prefix of the suite's.
+  static Environment wineVariables() {
+    Environment environment;
     environment["WINEPREFIX"] = (wineRoot() / "prefix").string();
     environment["HOME"] = (wineRoot() / "home").string();
     // Quiet but for the frame rate, which Wine's fps channel reports.
@@ -79,13 +78,21 @@ class WindowsTest : public testing::Test {
     return environment;
   }
 
+  static Environment wineEnvironment() { return merged(environmentFor(*server_), wineVariables()); }
+
   static Display* display() { return server_->display(); }
 
-  // Runs a Windows program. freeglut on Windows takes -display as the name
-  // of a Windows display device; without it, it would try DISPLAY, an X name.
-  static std::unique_ptr<Program> startProgram(const std::string& exe) {
-    return std::make_unique<Program>(
-        std::vector<std::string>{WINE, exe, "-display", "\\\\.\\DISPLAY1"}, wineEnvironment());
+  // Runs the Windows build, once its window shows a frame; without the
+  // probe, which is a Linux library. freeglut on Windows takes -display as
+  // the name of a Windows display device; without it, it would try DISPLAY,
+  // an X name.
+  static std::unique_ptr<ProgramUnderTest> startProgram(const std::string& exe) {
+    Launch launch;
+    launch.command = {WINE, exe, "-display", "\\\\.\\DISPLAY1"};
+    launch.probe.clear();
+    launch.environment = wineVariables();
+    launch.timeout = wineTimeout;
+    return std::make_unique<ProgramUnderTest>(*server_, launch);
   }
 
   // The frame rates Wine has reported so far, about one a second.
@@ -108,17 +115,18 @@ XServer* WindowsTest::server_ = nullptr;
 TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   const fs::path unpacked = wineRoot() / "zip";
   fs::create_directories(unpacked);
-  Program unzip({CMAKE_COMMAND, "-E", "tar", "xf", QUORVANE_WINDOWS_ZIP}, {}, unpacked.string());
-  ASSERT_EQ(unzip.waitForExit(wineTimeout), 0) << unzip.errorOutput();
+  const Finished unzip = runToEnd({CMAKE_COMMAND, "-E", "tar", "xf", QUORVANE_WINDOWS_ZIP}, {},
+                                  wineTimeout, unpacked.string());
+  ASSERT_EQ(unzip.status, 0) << unzip.output;
   for (const char* file : {"quorvane.exe", "README.md", "LICENSE.txt", "freeglut-LICENSE.txt"}) {
     EXPECT_TRUE(fs::exists(unpacked / file)) << file << " is not in the ZIP";
   }
 
   const auto launched = std::chrono::steady_clock::now();
-  std::unique_ptr<Program> program = startProgram((unpacked / "quorvane.exe").string());
-  const Window window = findWindow(display(), expected::title, wineTimeout);
-  ASSERT_NE(window, 0u) << program->errorOutput();
-  ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
+  const std::unique_ptr<ProgramUnderTest> started =
+      startProgram((unpacked / "quorvane.exe").string());
+  Program* const program = &started->process();
+  const Window window = started->window();
   const auto startUp =
       std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - launched);
   std::printf("Under Wine: first frame on screen %lld ms after launch\n",
@@ -129,7 +137,6 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   const WindowGeometry geometry = geometryOf(display(), window);
   EXPECT_EQ(geometry.width, expected::windowWidth);
   EXPECT_EQ(geometry.height, expected::windowHeight);
-  pointInto(display(), window);
 
   // The rate is reported from the second report on; the program's pacing
   // keeps animated frames at least 20 ms apart, so it cannot pass 50 by
@@ -142,9 +149,7 @@ TEST_F(WindowsTest, ZipHoldsTheProgramThatShowsTheFigureAndAnswersTheKeys) {
   EXPECT_GT(framesPerSecond, 0.0) << "no frames";
   EXPECT_LT(framesPerSecond, 55.0) << "frames come faster than the pacing allows";
 
-  WalkThrough walk;
-  walk.display = walk.input = display();
-  walk.window = window;
+  WalkThrough walk = started->walk();
   walk.quitTimeout = wineTimeout;
   walkThrough(walk, *program);
 }
@@ -154,23 +159,23 @@ TEST_F(WindowsTest, InstallerInstallsARunningProgramAndUninstallsIt) {
   const fs::path shortcut = wineRoot() /
                             "prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/"
                             "Quorvane/Quorvane.lnk";
-  Program setup({WINE, QUORVANE_WINDOWS_SETUP, "/S"}, wineEnvironment());
-  ASSERT_EQ(setup.waitForExit(wineTimeout), 0) << setup.errorOutput();
+  const Finished setup =
+      runToEnd({WINE, QUORVANE_WINDOWS_SETUP, "/S"}, wineEnvironment(), wineTimeout);
+  ASSERT_EQ(setup.status, 0) << setup.output;
   ASSERT_TRUE(fs::exists(installed / "quorvane.exe")) << "nothing installed in " << installed;
   EXPECT_TRUE(fs::exists(shortcut)) << "no Start-menu entry";
 
-  std::unique_ptr<Program> program = startProgram("C:\\Program Files\\Quorvane\\quorvane.exe");
-  const Window window = findWindow(display(), expected::title, wineTimeout);
-  ASSERT_NE(window, 0u) << program->errorOutput();
-  pointInto(display(), window);
-  ASSERT_TRUE(frameShown(display(), window)) << "no frame shown";
-  tapKey(display(), quitKey);
-  EXPECT_EQ(program->waitForExit(wineTimeout), expected::exitStatusOfQ) << program->errorOutput();
+  const std::unique_ptr<ProgramUnderTest> program =
+      startProgram("C:\\Program Files\\Quorvane\\quorvane.exe");
+  tapKey(display(), keysymOf(expected::quitKey));
+  EXPECT_EQ(program->process().waitForExit(wineTimeout), expected::exitStatusOfQ)
+      << program->process().errorOutput();
 
   // The uninstaller copies itself away and carries on from there, so the
   // files go a little after it returns.
-  Program uninstall({WINE, "C:\\Program Files\\Quorvane\\Uninstall.exe", "/S"}, wineEnvironment());
-  EXPECT_EQ(uninstall.waitForExit(wineTimeout), 0) << uninstall.errorOutput();
+  const Finished uninstall = runToEnd({WINE, "C:\\Program Files\\Quorvane\\Uninstall.exe", "/S"},
+                                      wineEnvironment(), wineTimeout);
+  EXPECT_EQ(uninstall.status, 0) << uninstall.output;
   EXPECT_TRUE(waitUntil([&] { return !fs::exists(installed / "quorvane.exe"); }, wineTimeout))
       << "the uninstaller left the program";
   EXPECT_TRUE(waitUntil([&] { return !fs::exists(shortcut); }, wineTimeout))

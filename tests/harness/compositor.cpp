@@ -28,12 +28,8 @@ Window firstViewableTopLevel(Display* display) {
 // The X displays whose lock names `owner`.
 std::vector<int> displaysLockedBy(pid_t owner) {
   std::vector<int> numbers;
-  for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
-    const std::string name = entry.path().filename();
-    int number = -1;
-    char rest = 0;
-    if (std::sscanf(name.c_str(), ".X%d-lock%c", &number, &rest) == 1 &&
-        displayOwner(number) == owner) {
+  for (const auto& [number, holder] : displayLocks()) {
+    if (holder == owner) {
       numbers.push_back(number);
     }
   }

@@ -68,18 +68,6 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
   return {};
 }
 
-std::string outputOf(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return text;
-  }
-  char chunk[4096];
-  for (size_t read = 0; (read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-    text.append(chunk, read);
-  }
-  pclose(pipe);
-  return text;
 }
 
 Bus::Bus(const std::string& address) {
@@ -174,14 +162,6 @@ void Desktop::waitForWindowManager() const {
   }
 }
 
-void Desktop::runTool(const std::vector<std::string>& command, const Environment& environment,
-                      const std::string& directory) {
-  Program tool(command, environment, directory);
-  if (tool.waitForExit(startTimeout) != 0) {
-    throw std::runtime_error(command.front() + " failed: " + tool.errorOutput());
-  }
-}
-
 Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
   Atom type = 0;
   int format = 0;
@@ -222,7 +202,7 @@ Placement Desktop::belowTitleBar(Window window, int minimumTitleBar) const {
 void Desktop::askToClose(Window window) const {
   std::ostringstream id;
   id << "0x" << std::hex << window;
-  runTool({"wmctrl", "-i", "-c", id.str()}, clientEnvironment());
+  runToSuccess({"wmctrl", "-i", "-c", id.str()}, clientEnvironment());
 }
 
 void Desktop::useClientDisplay(const std::string& name, Display* display) {
@@ -250,6 +230,12 @@ void Desktop::endProcesses() {
 }
 
 Environment Desktop::clientEnvironment() const { return {{"DISPLAY", clientName_}}; }
+
+Host Desktop::host() const {
+  return {&server_,       client_,
+          inputDisplay(), clientEnvironment(),
+          false,          [this] { return errorOutput(); }};
+}
 
 std::string Desktop::errorOutput() const {
   std::string text;

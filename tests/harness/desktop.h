@@ -21,6 +21,7 @@
 
 #include "harness/image.h"
 #include "harness/process.h"
+#include "harness/program_under_test.h"
 #include "harness/x_server.h"
 
 class Desktop;
@@ -115,6 +116,10 @@ class Desktop {
   // What a client started on this desktop needs in its environment, besides
   // DISPLAY.
   virtual Environment clientEnvironment() const;
+  // Where the program under test runs on this desktop (ProgramUnderTest):
+  // its window on the client display, its keys in at the input display,
+  // the focus given by Desktop::focus.
+  Host host() const;
   // The process group that holds the desktop's processes and all they
   // start (a bus's services, a compositor's X server and clients), for a
   // watchdog to end; 0 where there is none.
@@ -171,10 +176,6 @@ class Desktop {
   // Closes the window as a panel or task switcher does: asks the window
   // manager with _NET_CLOSE_WINDOW.
   void askToClose(Window window) const;
-  // Runs a tool to its end within the start timeout; throws with its error
-  // output if it fails.
-  static void runTool(const std::vector<std::string>& command, const Environment& environment,
-                      const std::string& directory = {});
   // Where X clients connect from now on: an X server of the desktop's own,
   // which the desktop then closes as it ends.
   void useClientDisplay(const std::string& name, Display* display);

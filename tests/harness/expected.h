@@ -19,6 +19,19 @@ inline double curveY(double s) { return std::sin(frequencyY * s) * radiusY; }
 // The parameter's period, over which the curve closes.
 inline double curvePeriod() { return 2 * std::acos(-1.0) / std::gcd(frequencyX, frequencyY); }
 
+// The phase at which frame `frame`'s trace starts. Frames are numbered from
+// 1: frame 1 is the first the program draws, its trace starting at phase 0;
+// frame n's starts at (n - 1) phaseStep, reached as the program reaches it,
+// by adding the step once a frame, so that it is the program's to the last
+// bit.
+inline double phaseOfFrame(long frame) {
+  double phase = 0.0;
+  for (long drawn = 1; drawn < frame; ++drawn) {
+    phase += phaseStep;
+  }
+  return phase;
+}
+
 // A colour as OpenGL is given it: red, green and blue from 0 to 1.
 inline std::vector<double> rgb(std::uint32_t colour) {
   return {double((colour >> 16) & 0xff) / 255.0, double((colour >> 8) & 0xff) / 255.0,

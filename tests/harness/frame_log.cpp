@@ -71,13 +71,13 @@ std::string readRenderer(const std::string& path) {
 }
 
 long firstFrameOffPhase(const std::vector<ProbeFrame>& frames) {
-  double phase = 0.0;
   for (size_t i = 0; i < frames.size(); ++i) {
+    const long frame = long(i) + 1;
+    const double phase = expected::phaseOfFrame(frame);
     if (frames[i].firstX != expected::curveX(phase) ||
         frames[i].firstY != expected::curveY(phase)) {
-      return long(i);
+      return frame;
     }
-    phase += expected::phaseStep;
   }
-  return -1;
+  return 0;
 }

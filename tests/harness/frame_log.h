@@ -46,7 +46,14 @@ std::int64_t readProbeOrigin(const std::string& path);
 // before.
 std::string readRenderer(const std::string& path);
 
-// The index of the first frame whose trace does not start at the phase it
-// should have: 0.0 for the first frame drawn, and one 0.02 step more, added
-// to the last bit, for every frame after it. -1 if every frame is right.
+// The number (from 1) of the first frame recorded whose trace does not start
+// at its frame's phase, expected::phaseOfFrame; 0 if every frame's does.
+//
+// It holds a whole run's frames, whatever keys were pressed, to a rule the
+// soak and memcheck cases (and each stack's walk-through) rely on to check
+// every frame of theirs: the phase only grows, one step with each frame
+// drawn, and nothing moves it back or on by itself. A key that moved the
+// phase otherwise (one that rewinds, say) would break those cases: they
+// would then have to say which frames it moves, and this would have to take
+// that into account.
 long firstFrameOffPhase(const std::vector<ProbeFrame>& frames);

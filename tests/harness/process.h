@@ -1,23 +1,20 @@
 // Other programs started by a test: their environment, their process groups
-// and their end, their standard error; and waiting, in bounded time, for
-// something to happen.
+// and their end, their standard error; and a tool run to its end.
 #pragma once
 
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-using Millis = std::chrono::milliseconds;
+#include "harness/process_table.h"
+#include "harness/reaper.h"
+#include "harness/run_folder.h"
+#include "harness/waiting.h"
 
 // Changes to the environment of this process: a variable set to a value, or
 // removed where the value is std::nullopt.
@@ -29,18 +26,10 @@ Environment merged(Environment base, const Environment& changes);
 // Starts `command` with this process's environment changed by `changes` and
 // the given file actions, in the process group `group`, or in a new group of
 // its own where `group` is 0; throws if it cannot. The first call makes this
-// process the reaper of whatever its children leave behind, so that nothing a
-// test starts can slip out of its reach by outliving its parent; a new group
-// is made known to the run's reaper (see runFolder).
+// process the reaper of whatever its children leave behind (adoptOrphans); a
+// new group is made known to the run's reaper.
 pid_t startProcess(const std::vector<std::string>& command, const Environment& changes,
                    const posix_spawn_file_actions_t* actions, pid_t group = 0);
-
-// Makes this process the reaper of whatever its children leave behind, as
-// startProcess does on its first call; its own reaper is started first.
-void adoptOrphans();
-// Tells this process's reaper that a group it started has ended by itself
-// (endProcessGroup and Program do it): its id is free for others to take.
-void forgetProcessGroup(pid_t group);
 
 // Ends every process in the group: SIGTERM first, so that servers remove
 // their locks and sockets, then SIGKILL for whatever is left after `grace`.
@@ -51,9 +40,10 @@ void endProcessGroup(pid_t group, Millis grace);
 bool processExists(pid_t pid);
 // Whether any process, a zombie not yet reaped included, is in the group.
 bool groupAlive(pid_t group);
-// The processes that this one started, and their children in turn, that are
-// still running.
-std::vector<pid_t> descendants();
+
+// What a Program does with its standard output: drops it, or writes it to
+// the file that takes its standard error, each line where it came.
+enum class Output { dropped, withErrors };
 
 // A program under test, started with `command` and the environment of this
 // process changed by `environment`, in `directory` if one is given. It leads
@@ -64,7 +54,7 @@ std::vector<pid_t> descendants();
 class Program {
  public:
   Program(const std::vector<std::string>& command, const Environment& environment,
-          const std::string& directory = {}, pid_t group = 0);
+          const std::string& directory = {}, pid_t group = 0, Output output = Output::dropped);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -95,55 +85,23 @@ class Program {
   std::string errorPath_;
 };
 
-// The whole of a file; empty if it cannot be read.
-std::string readFile(const std::string& path);
-// This process's own folder in /tmp, made on first use, that holds every
-// temporary file and folder it makes; removed as the process exits. With it
-// starts the process's reaper: should the process die without ending what
-// it started (killed, crashed), the reaper ends every process group it
-// started, removes the display locks and sockets their servers left, and
-// removes the folder. A folder left by a run whose reaper died too is
-// removed by the next run that makes its own.
-const std::string& runFolder();
-// A fresh empty file in the run folder, named after `stem`; the caller
-// removes it.
-std::string temporaryPath(const std::string& stem);
-// A fresh empty folder in the run folder, named after `stem`; the caller
-// removes it.
-std::string temporaryFolder(const std::string& stem);
-// For a test that cannot go on (its connection to an X server broke): ends
-// every process it started, each group as endProcessGroup does, removes
-// every file and folder it made with temporaryPath and temporaryFolder that
-// is still there, and gives the ids of the processes it ended.
-std::vector<pid_t> endEverythingStarted();
-
-// Not pause(): that is POSIX's wait for a signal, which would hang a test
-// that called it without an argument.
-void sleepFor(Millis duration);
-// Polls until the condition holds; false if it did not within the timeout.
-bool waitUntil(const std::function<bool()>& condition, Millis timeout = Millis(10000));
-
-// Kills the process groups it guards if it is not destroyed within a limit:
-// a bound for waits that have none of their own, such as an X request to a
-// server that has stopped answering.
-class Watchdog {
- public:
-  explicit Watchdog(Millis limit);
-  ~Watchdog();
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
-  void guard(pid_t group);
-  // Whether the limit was reached and the groups killed.
-  bool fired();
-
- private:
-  void watch(Millis limit);
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  bool fired_ = false;
-  std::vector<pid_t> groups_;
-  std::thread thread_;
+// A tool run to its end: its exit status, 128 and the signal's number if a
+// signal ended it, as a shell gives it; and its standard output and error,
+// as one text.
+struct Finished {
+  int status = -1;
+  std::string output;
 };
+// How long a tool may take on a busy two-core machine with cold caches: far
+// more than any needs, so that a run that reaches it has hung.
+inline constexpr Millis toolTimeout(60000);
+// Runs `command` to its end as a Program, in a process group of its own
+// that is ended with it; throws, saying what it waited for, if it has not
+// ended within `limit` (its group is ended first), or cannot start.
+Finished runToEnd(const std::vector<std::string>& command, const Environment& environment = {},
+                  Millis limit = toolTimeout, const std::string& directory = {});
+// As runToEnd, for a tool that must succeed: throws with its output unless
+// it exits with status 0; gives its output.
+std::string runToSuccess(const std::vector<std::string>& command,
+                         const Environment& environment = {}, Millis limit = toolTimeout,
+                         const std::string& directory = {});

@@ -25,17 +25,20 @@ bool awaitHandled(const std::string& probePath, size_t& seen, int key, bool idle
   });
 }
 
-bool PausedProgram::tap(unsigned long key, bool idle, KeyHandled& handled) {
+bool PausedProgram::tap(int character, bool idle, KeyHandled& handled) {
+  const bool control = character < ' ';
+  const unsigned long keysym =
+      control ? keysymOf(char(character | 0x60)) : keysymOf(char(character));
   if (probePath_.empty()) {
-    tapKey(input_, key);
+    tapKey(input_, keysym, control);
     return false;
   }
   handledSeen_ = std::max(handledSeen_, readProbeLog(probePath_).handled.size());
-  tapKey(input_, key);
-  const bool came = awaitHandled(probePath_, handledSeen_, int(key), idle, handled);
+  tapKey(input_, keysym, control);
+  const bool came = awaitHandled(probePath_, handledSeen_, character, idle, handled);
   EXPECT_TRUE(came) << "waited 10 s for the probe's line that the program handled the key '"
-                    << char(key) << "'" << (idle ? " and then called its idle handler" : "")
-                    << ", in vain";
+                    << (control ? "Control-" : "") << char(keysym) << "'"
+                    << (idle ? " and then called its idle handler" : "") << ", in vain";
   return came;
 }
 
@@ -47,7 +50,7 @@ void PausedProgram::expectNoneSinceThePicture(const KeyHandled& handled, const c
 
 Image PausedProgram::pause() {
   KeyHandled handled;
-  if (tap(pauseKey, true, handled)) {
+  if (tap(expected::pauseKey, true, handled)) {
     EXPECT_EQ(handled.drew, 0) << "the pause key drew a frame";
     EXPECT_EQ(handled.idleDrew, 0)
         << "the idle call after the pause key was handled drew a frame: still running";
@@ -58,7 +61,7 @@ Image PausedProgram::pause() {
 
 Image PausedProgram::step() {
   KeyHandled handled;
-  if (!tap(stepKey, false, handled)) {
+  if (!tap(expected::stepKey, false, handled)) {
     if (probePath_.empty()) {
       EXPECT_TRUE(held(steppedPicture(display_, window_, Image(last_), last_)));
     }
@@ -70,9 +73,17 @@ Image PausedProgram::step() {
   return picture();
 }
 
-long PausedProgram::takeInput() {
+KeyHandled PausedProgram::inputTaken() {
   KeyHandled handled;
-  if (!tap(ignoredKey, true, handled)) {
+  if (!tap(ignoredCharacter, true, handled)) {
+    return KeyHandled{};
+  }
+  return handled;
+}
+
+long PausedProgram::takeInput() {
+  const KeyHandled handled = inputTaken();
+  if (handled.idleDrew < 0) {
     return 0;
   }
   EXPECT_EQ(handled.drew, 0) << "a key the program ignores drew a frame";
@@ -103,7 +114,7 @@ void PausedProgram::expectHeld(const char* fault) {
 
 void PausedProgram::resume() {
   KeyHandled handled;
-  if (tap(pauseKey, true, handled)) {
+  if (tap(expected::pauseKey, true, handled)) {
     expectNoneSinceThePicture(handled, "the pause key that resumes");
     EXPECT_EQ(handled.idleDrew, 1)
         << "the idle call after the pause key that resumes drew no frame";
@@ -143,7 +154,7 @@ void walkThrough(const WalkThrough& walk, Program& program) {
   Image running;
   EXPECT_TRUE(held(changedPicture(display, window, resumed, running))) << "did not keep running";
 
-  tapKey(walk.input, quitKey);
+  tapKey(walk.input, keysymOf(expected::quitKey));
   EXPECT_EQ(program.waitForExit(walk.quitTimeout), expected::exitStatusOfQ)
       << program.errorOutput();
 }

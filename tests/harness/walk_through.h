@@ -45,6 +45,11 @@ class PausedProgram {
   // after it drew nothing, all input before it has been taken; the frames
   // drawn since the last picture (by a resize, say), or 0 without a probe.
   long takeInput();
+  // Taps the key the program ignores, paused or running, and waits for its
+  // handled line and the idle line after it: all input before it has been
+  // taken. That handling, whose idleDrew tells whether the animation runs;
+  // -1 there, with a failure added, if it never came (or without a probe).
+  KeyHandled inputTaken();
   // The picture of the last frame recorded (without a probe, once the
   // window stops changing); the frames a later key finds are counted from
   // it.
@@ -61,7 +66,8 @@ class PausedProgram {
  private:
   // Taps the key and waits for its handled line, and the idle line after
   // it where `idle`; false, with a failure added, if it does not come.
-  bool tap(unsigned long key, bool idle, KeyHandled& handled);
+  // A character below a space is typed as Control and its letter.
+  bool tap(int character, bool idle, KeyHandled& handled);
   // Adds a failure if frames came between the last picture and `handled`'s
   // key other than those its handler drew.
   void expectNoneSinceThePicture(const KeyHandled& handled, const char* key) const;
@@ -75,9 +81,11 @@ class PausedProgram {
   Image last_;
 };
 
-// The key a test taps to learn from its handled line that the program has
-// taken the input before it: one the program ignores.
-inline constexpr unsigned long ignoredKey = 'x';
+// The character a test types to learn from its handled line that the
+// program has taken the input before it: Control-x, which the program
+// ignores, and which no key of the keyboard types alone, so that it is not
+// mistaken for one of an input storm's keys (soak_test).
+inline constexpr int ignoredCharacter = 'x' & 0x1f;
 
 struct WalkThrough {
   // Where the window is read, and where the keys go in (a compositor's

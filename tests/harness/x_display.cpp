@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <vector>
+
+#include "harness/process_table.h"
 
 namespace {
 
@@ -51,14 +54,9 @@ int endTheTest(Display* display) {
                "the connection to X server %s broke: the test ends here, with all it started\n",
                DisplayString(display));
   std::fflush(stderr);
-  const std::vector<pid_t> ended = endEverythingStarted();
-  // A server killed at the last leaves its lock and socket behind.
-  for (int number = 0; number < 1000; ++number) {
-    const pid_t owner = displayOwner(number);
-    if (owner > 0 && std::find(ended.begin(), ended.end(), owner) != ended.end()) {
-      removeDisplayFiles(number, owner);
-    }
-  }
+  // A server killed at the last leaves its lock and socket behind: the
+  // clean-up registered below removes them.
+  endEverythingStarted();
   _exit(1);
 }
 
@@ -146,6 +144,53 @@ void removeDisplayFiles(int number, pid_t owner) {
     unlink(lockPath(number).c_str());
   }
 }
+
+std::vector<std::pair<int, pid_t>> displayLocks() {
+  std::vector<std::pair<int, pid_t>> locks;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", failed)) {
+    int number = -1;
+    char rest = 0;
+    if (std::sscanf(entry.path().filename().c_str(), ".X%d-lock%c", &number, &rest) == 1) {
+      locks.emplace_back(number, displayOwner(number));
+    }
+  }
+  return locks;
+}
+
+namespace {
+
+// The locks and sockets that servers of the run left as they ended: killed
+// at the last, a server cannot remove its own.
+void removeDisplayFilesOfEnded(const std::set<pid_t>& ended) {
+  try {
+    // No server of the suite takes a display meanwhile, so a lock read here
+    // as naming a server of this run that has ended is still that lock when
+    // it is removed.
+    const DisplayMutex choosing;
+    for (const auto& [number, owner] : displayLocks()) {
+      // A zombie, not yet reaped by whoever adopted it, holds no lock.
+      if (ended.count(owner) != 0 && processEnded(owner)) {
+        removeDisplayFiles(number, owner);
+      }
+    }
+  } catch (const std::exception& busy) {
+    // The display mutex held for a minute by another: the locks stay,
+    // stale, for the next server on their displays to take over.
+    std::fprintf(stderr, "stale display locks left for the next server: %s\n", busy.what());
+  }
+}
+
+// Registered with the run's reaper, which reaps as the harness's static
+// objects are made (reaper.cpp), in a copy of this program: so this one is
+// made before them, before any object without a priority, as GCC and Clang
+// order them (init_priority; 101 to 65535, the lower first).
+struct RegisteredCleanUp {
+  RegisteredCleanUp() { atRunEnd(removeDisplayFilesOfEnded); }
+};
+__attribute__((init_priority(1000))) const RegisteredCleanUp registeredCleanUp;
+
+}  // namespace
 
 bool listening(const std::string& path, bool abstract) {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harness/process.h"
 
@@ -56,6 +58,10 @@ pid_t displayOwner(int number);
 // Removes the display's lock file and socket if `owner`, a server that has
 // ended, left them behind; leaves them to any other owner.
 void removeDisplayFiles(int number, pid_t owner);
+// Every display lock in /tmp, each display's number with the process its
+// lock names. The X layer registers with the run's reaper (reaper.h) the
+// removal of those whose servers ended without removing them.
+std::vector<std::pair<int, pid_t>> displayLocks();
 
 // An Xvfb of its own, on the first free display, screen depth 24, in a
 // process group of its own. It runs with -noreset: an X server that resets

@@ -135,18 +135,23 @@ void pointInto(Display* display, Window window) {
   movePointer(display, geometry.middleX(), geometry.middleY());
 }
 
-void tapKey(Display* display, unsigned long keysym) {
+void tapKey(Display* display, unsigned long keysym, bool withControl) {
   const KeyCode code = XKeysymToKeycode(display, keysym);
   // Keys such as "A" are the shifted level of their key.
-  const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != keysym;
-  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-  if (shifted) {
-    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+  std::vector<KeyCode> modifiers;
+  if (XkbKeycodeToKeysym(display, code, 0, 0) != keysym) {
+    modifiers.push_back(XKeysymToKeycode(display, XK_Shift_L));
+  }
+  if (withControl) {
+    modifiers.push_back(XKeysymToKeycode(display, XK_Control_L));
+  }
+  for (KeyCode modifier : modifiers) {
+    XTestFakeKeyEvent(display, modifier, True, CurrentTime);
   }
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
-  if (shifted) {
-    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+  for (KeyCode modifier : modifiers) {
+    XTestFakeKeyEvent(display, modifier, False, CurrentTime);
   }
   XSync(display, False);
 }

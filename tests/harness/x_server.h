@@ -44,5 +44,6 @@ WindowGeometry geometryOf(Display* display, Window window);
 void movePointer(Display* display, int x, int y);
 // Moves the pointer to the middle of a window, so that keys go to it.
 void pointInto(Display* display, Window window);
-void tapKey(Display* display, unsigned long keysym);
+// With `withControl`, Control is held down around it.
+void tapKey(Display* display, unsigned long keysym, bool withControl = false);
 void pressButton(Display* display, unsigned int button, bool down);

@@ -6,11 +6,10 @@
 // for, if the window never does.
 //
 //   desktop_frame FRAMES PICTURE.png
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "harness/frame_log.h"
@@ -27,35 +26,24 @@ int fail(const std::string& message) {
 
 int run(long frames, const std::string& picturePath) {
   XServer server;
-  const std::string probePath = temporaryPath("quorvane-desktop-frame");
-  Environment environment = environmentFor(server, {frameProbeLibrary()});
-  environment["QUORVANE_PROBE_FILE"] = probePath;
-  Program program(programCommand(), environment);
+  ProgramUnderTest program(server);
   const auto finish = [&](int status) {
-    program.end();
-    unlink(probePath.c_str());
+    program.process().end();
     return status;
   };
-
-  Display* display = server.display();
-  const Window window = findWindow(display, expected::title, windowTimeout);
-  if (window == 0) {
-    return finish(fail("the program's window did not show: " + program.errorOutput()));
-  }
-  pointInto(display, window);
-  if (!waitUntil([&] { return !readFrames(probePath).empty(); }, windowTimeout)) {
-    return finish(fail("the program drew no frame"));
-  }
+  Display* display = program.display();
+  const Window window = program.window();
+  const std::string& probePath = program.probePath();
   // Each key waits for the probe's line that the program handled it.
   size_t handledSeen = 0;
-  const auto tap = [&](unsigned long key, bool idle, KeyHandled& handled) {
+  const auto tap = [&](char key, bool idle, KeyHandled& handled) {
     handledSeen = std::max(handledSeen, readProbeLog(probePath).handled.size());
-    tapKey(display, key);
-    return awaitHandled(probePath, handledSeen, int(key), idle, handled);
+    tapKey(display, keysymOf(key));
+    return awaitHandled(probePath, handledSeen, key, idle, handled);
   };
   // Paused once the idle call after the pause key draws nothing.
   KeyHandled handled;
-  if (!tap(pauseKey, true, handled)) {
+  if (!tap(expected::pauseKey, true, handled)) {
     return finish(
         fail("waited 10 s for the probe's line that the program handled the pause "
              "key and then called its idle handler, in vain"));
@@ -69,7 +57,7 @@ int run(long frames, const std::string& picturePath) {
                        " frames before it paused, more than " + std::to_string(frames)));
   }
   for (; drawn < frames; ++drawn) {
-    if (!tap(stepKey, false, handled)) {
+    if (!tap(expected::stepKey, false, handled)) {
       return finish(
           fail("waited 10 s for the probe's line that the program handled a space, "
                "in vain"));
@@ -88,9 +76,10 @@ int run(long frames, const std::string& picturePath) {
   if (!writePng(picture, picturePath)) {
     return finish(fail("cannot write " + picturePath));
   }
-  tapKey(display, quitKey);
-  return finish(
-      program.waitForExit(Millis(10000)) == expected::exitStatusOfQ ? 0 : fail("q did not end it"));
+  tapKey(display, keysymOf(expected::quitKey));
+  return finish(program.process().waitForExit(Millis(10000)) == expected::exitStatusOfQ
+                    ? 0
+                    : fail("q did not end it"));
 }
 
 }  // namespace
@@ -99,5 +88,9 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     return fail("usage: desktop_frame FRAMES PICTURE.png");
   }
-  return run(std::atol(argv[1]), argv[2]);
+  try {
+    return run(std::atol(argv[1]), argv[2]);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
 }

@@ -22,10 +22,6 @@ std::string makeFolder(const std::string& path, mode_t mode = 0700);
 // The path of an entry of `folder` whose name starts with `prefix`, or empty
 // if there is none: the files a compositor names for itself.
 std::string entryStartingWith(const std::string& folder, const std::string& prefix);
-// What a compositor's command, such as its --help or --version, prints on
-// its standard output and error; empty if it cannot run. For choosing how
-// to start or treat the compositor installed.
-std::string outputOf(const std::string& command);
 // A connection to a bus of the desktop's own, for calls into a compositor's
 // interfaces; it ends with the object.
 class Bus {

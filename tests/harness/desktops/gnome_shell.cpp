@@ -12,7 +12,7 @@ namespace {
 // One that cannot (49 on) runs headless.
 bool nests() {
   static const bool nesting =
-      outputOf("gnome-shell --help-all").find("--nested") != std::string::npos;
+      runToEnd({"gnome-shell", "--help-all"}).output.find("--nested") != std::string::npos;
   return nesting;
 }
 

@@ -17,7 +17,7 @@ namespace {
 // one, Qt 5 makes its own in /tmp (runtime-USER), which outlives the test.
 bool reparents(const std::string& kwin, const std::string& runtime) {
   // Qt's warnings may come first: the version has a line of its own.
-  const std::string version = outputOf("XDG_RUNTIME_DIR=" + runtime + " " + kwin + " --version");
+  const std::string version = runToEnd({kwin, "--version"}, {{"XDG_RUNTIME_DIR", runtime}}).output;
   std::istringstream lines(version);
   for (std::string line; std::getline(lines, line);) {
     int major = 0;

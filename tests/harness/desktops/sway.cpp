@@ -75,17 +75,17 @@ class Sway : public Compositor {
   // it changes nothing: focusing its parent and the window again gives it
   // back.
   void refocus(Window window) const override {
-    runTool({"swaymsg", "-s", ipcSocket(), "focus parent"}, {});
-    runTool({"swaymsg", "-s", ipcSocket(), "[id=" + std::to_string(window) + "] focus"}, {});
+    runToSuccess({"swaymsg", "-s", ipcSocket(), "focus parent"}, {});
+    runToSuccess({"swaymsg", "-s", ipcSocket(), "[id=" + std::to_string(window) + "] focus"}, {});
   }
 
   void closeWindow(Window /*window*/) const override {
-    runTool({"swaymsg", "-s", ipcSocket(), programWindow() + " kill"}, {});
+    runToSuccess({"swaymsg", "-s", ipcSocket(), programWindow() + " kill"}, {});
   }
 
   Image screenshot() const override {
     return screenshotThrough([&](const std::string& folder) {
-      runTool({"grim", "-t", "png", folder + "/screen.png"}, waylandClientEnvironment());
+      runToSuccess({"grim", "-t", "png", folder + "/screen.png"}, waylandClientEnvironment());
       return std::string();
     });
   }

@@ -15,7 +15,7 @@ class Weston : public Compositor {
   Image screenshot() const override {
     // It writes its screenshot into the folder it runs in.
     return screenshotThrough([&](const std::string& folder) {
-      runTool({"weston-screenshooter"}, waylandClientEnvironment(), folder);
+      runToSuccess({"weston-screenshooter"}, waylandClientEnvironment(), toolTimeout, folder);
       return std::string();
     });
   }
