@@ -310,10 +310,7 @@ namespace {
 // step added once a frame and once a sample, as the program adds it, so
 // that each is the program's to the last bit. The newest is the ball's.
 std::vector<double> samplesOfFrame(long frame) {
-  double s = 0.0;
-  for (long i = 1; i < frame; ++i) {
-    s += expected::phaseStep;
-  }
+  double s = expected::phaseOfFrame(frame);
   std::vector<double> samples;
   for (int i = 0; i < expected::traceSamples; ++i, s += expected::phaseStep) {
     samples.push_back(s);
