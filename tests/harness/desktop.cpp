@@ -68,8 +68,6 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
   return {};
 }
 
-}
-
 Bus::Bus(const std::string& address) {
   GError* error = nullptr;
   connection_ = g_dbus_connection_new_for_address_sync(
