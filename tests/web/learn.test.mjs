@@ -5,19 +5,19 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, afterEach, before, describe, test as nodeTest } from 'node:test';
+import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { AxePuppeteer } from '@axe-core/puppeteer';
 import { KnownDevices } from 'puppeteer-core';
 import {
-  checkPicture, desktopPicture, expected, keepEvidence, launchBrowser, privateFolder, screenshot,
-  serveSite, setups, waitFor, watchPage,
+  axeViolations, browserForSuite, caseTimeout, checkPicture, chromium, desktopPicture, expected, firefox,
+  keyName, launchBrowser, otherUsers, privateFolder, screenshot, serveSite, setups, suite, test, waitFor,
+  watchPage, windowSize,
 } from './support.mjs';
 
-// A failed case leaves its evidence (keepEvidence), named by its suite and
-// its own name.
-let suiteName = '';
-const test = (name, body) => nodeTest(name, keepEvidence(`${suiteName}${name}`, body));
+// A case that opens a page for each of a table's rows, or saves three
+// tours, takes a minute or two: each fails after ten minutes rather than
+// hanging. A failed one leaves its evidence.
+caseTimeout(600000);
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -41,7 +41,7 @@ after(async () => {
 async function openLearner(browser, hash = '', { before: beforeOpening, isolated = false } = {}) {
   const page = await browser.newPage();
   const errors = watchPage(page);
-  // Wide enough for the picture at its full 640 x 480 beside the numbers.
+  // Wide enough for the picture at the window's full size beside the numbers.
   await page.setViewport({ width: 1400, height: 1000 });
   if (beforeOpening) await beforeOpening(page);
   await page.goto(`${(isolated ? isolatedSite : site).url}learn.html${hash}`);
@@ -119,18 +119,10 @@ const docLinks = {
   '#traceSamples=300': [['frame-words', ', 300 samples,']],
 };
 
-function browserFor(setup) {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser(setup, { folder: folder.folder });
-  });
-  after(async () => browser?.close());
-  return () => browser.browser;
-}
+const browserFor = (setup) => browserForSuite(setup, () => folder.folder);
 
-for (const setup of [setups[0], setups[1], setups[2]]) {
-  describe(`The learner's page in ${setup.name}`, () => {
-    suiteName = `The learner's page in ${setup.name} `;
+for (const setup of setups) {
+  suite(`The learner's page in ${setup.name}`, () => {
     const browser = browserFor(setup);
     let opened = null;
     afterEach(async () => {
@@ -373,9 +365,9 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
         return { left, top, width, height };
       });
       // The picture's pixel as the page's point: the canvas is drawn at
-      // its own size here, 640 x 480.
-      const at = (across, down) => [box.left + Number(across) * box.width / 640,
-                                    box.top + Number(down) * box.height / 480];
+      // its own size here, the window's.
+      const at = (across, down) => [box.left + Number(across) * box.width / windowSize.width,
+                                    box.top + Number(down) * box.height / windowSize.height];
       for (const { how, act, shown, marked } of [
         { how: 'the last sample\'s row focused', act: () => page.focus('#samples tbody tr:nth-child(80) button'),
           shown: '79', marked: withBall },
@@ -405,33 +397,26 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
 
     test('has no accessibility violation that axe finds', async () => {
       const { page } = await open('#frame=50&sample=0');
-      const { violations } = await new AxePuppeteer(page).analyze();
-      assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`), []);
+      assert.deepEqual(await axeViolations(page), []);
     });
   });
 }
 
-// The words a reader sees of the page (not what is hidden), and what axe
-// finds wrong with it.
+// The words a reader sees of the page (not what is hidden).
 const seenWords = (page) => page.evaluate(() => document.querySelector('main').innerText);
-async function axeViolations(page) {
-  const { violations } = await new AxePuppeteer(page).analyze();
-  return violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`);
-}
 
 // Phones as puppeteer emulates them in Chromium (two it describes, and the
 // narrowest screen), and the narrowest screen with touch in Firefox, each
 // worked by real taps.
 const narrowest = { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 for (const { setup, screens } of [
-  { setup: setups[0], screens: [
+  { setup: chromium, screens: [
     ['a Pixel 5', (p) => p.emulate(KnownDevices['Pixel 5'])],
     ['an iPhone 13', (p) => p.emulate(KnownDevices['iPhone 13'])],
     ['a phone 320 px wide', (p) => p.emulate({ userAgent: KnownDevices['iPhone 13'].userAgent, viewport: narrowest })],
   ] },
-  { setup: setups[2], screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
-]) describe(`The learner's page on phones, in ${setup.name}`, () => {
-  suiteName = `The learner's page on phones, in ${setup.name} `;
+  { setup: firefox, screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
+]) suite(`The learner's page on phones, in ${setup.name}`, () => {
   const browser = browserFor(setup);
   for (const [device, emulation] of screens) {
     test(`fits ${device} and is worked by taps`, async () => {
@@ -478,24 +463,14 @@ for (const { setup, screens } of [
   }
 });
 
-// Other users' browsers, in Chromium and in Firefox: asked for less motion
-// (the media feature puppeteer emulates in Chromium, the setting that stands
-// for the system's in Firefox), without WebGL (Chromium keeps WebGL in
-// workers when told to disable it; with neither a GPU nor its software
-// renderer, it has none), and without JavaScript (which puppeteer turns off
-// in Chromium, and Firefox's own setting there).
-const chromiumWithoutRenderer = { ...setups[0], launch: { ...setups[0].launch, args: [] } };
-for (const { name, setup, lessMotion, noWebGL, noScript } of [
-  { name: 'Chromium', setup: setups[0],
-    lessMotion: { before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
-    noWebGL: { setup: chromiumWithoutRenderer, args: ['--disable-gpu', '--disable-software-rasterizer'] },
-    noScript: { before: (p) => p.setJavaScriptEnabled(false) } },
-  { name: 'Firefox', setup: setups[2], lessMotion: { prefs: { 'ui.prefersReducedMotion': 1 } },
-    noWebGL: { setup: setups[2], prefs: { 'webgl.disabled': true } },
-    noScript: { prefs: { 'javascript.enabled': false } } },
-]) {
-  describe(`The learner's page as other users have it, in ${name}`, () => {
-    suiteName = `The learner's page as other users have it, in ${name} `;
+// Other users' browsers, in Chromium and in Firefox (otherUsers): asked for
+// less motion, without WebGL, and without JavaScript (which puppeteer turns
+// off in Chromium, and Firefox's own setting there).
+const noScripts = { Chromium: { before: (p) => p.setJavaScriptEnabled(false) },
+                    Firefox: { prefs: { 'javascript.enabled': false } } };
+for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
+  const noScript = noScripts[name];
+  suite(`The learner's page as other users have it, in ${name}`, () => {
     // Opens the page in a browser of its own, started with the given options.
     async function inBrowser({ setup: own = setup, ...options }, use) {
       const browser = await launchBrowser(own, { folder: folder.folder, ...options });
@@ -509,8 +484,8 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
     test('asked for less motion, starts paused and says how to start it', async () => {
       await inBrowser({ prefs: lessMotion.prefs }, async (browser) => {
         const { page, errors } = await openLearner(browser, '', { before: lessMotion.before });
-        const words = 'Paused, as this device asks for less motion. Press Resume or a to start it; ' +
-                      'Step or space draws one frame.';
+        const words = `Paused, as this device asks for less motion. Press Resume or ${keyName(expected.pauseKey)} ` +
+                      `to start it; Step or ${keyName(expected.stepKey)} draws one frame.`;
         assert.equal(await wordsOf(page, 'status', words), words);
         assert.equal(await frameShown(page), 0);
         assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
@@ -577,9 +552,8 @@ async function savedTour(page) {
   return { words: saved.words, bytes: Buffer.from(saved.bytes) };
 }
 
-for (const setup of [setups[0], setups[2]]) {
-  describe(`The learner's saved tour in ${setup.name}`, () => {
-    suiteName = `The learner's saved tour in ${setup.name} `;
+for (const setup of [chromium, firefox]) {
+  suite(`The learner's saved tour in ${setup.name}`, () => {
     const browser = browserFor(setup);
 
     test('is one whole tour, the same bytes each time for the same state', async () => {
@@ -588,8 +562,8 @@ for (const setup of [setups[0], setups[2]]) {
         const first = await savedTour(page);
         assert.match(first.words, /^Download the tour \(314 frames from frame 7, \d+ KiB\)$/);
         assert.equal(first.bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
-        assert.equal(first.bytes.readUInt16LE(6), 640);
-        assert.equal(first.bytes.readUInt16LE(8), 480);
+        assert.equal(first.bytes.readUInt16LE(6), windowSize.width);
+        assert.equal(first.bytes.readUInt16LE(8), windowSize.height);
         const second = await savedTour(page);
         assert.ok(first.bytes.equals(second.bytes), 'the second tour differs from the first');
         assert.equal(await frameShown(page), 7, 'the tour moved the frame shown');
