@@ -109,10 +109,10 @@ const blackPixels = (picture) => picture.pixels.filter((pixel) => pixel === expe
 // Each link of how-it-works to the learner's page, and the words the page
 // must then show, as the document states them.
 const docLinks = {
-  '#frame=50&sample=0': [['pipeline', '= 410.8'], ['pipeline', '= 206.1'],
+  '#frame=51&sample=0': [['pipeline', '= 410.8'], ['pipeline', '= 206.1'],
                          ['pipeline', 'in units (1.1346, 0.4234)']],
-  '#frame=0': [['ball-words', '(305.3, 479.9) in pixels']],
-  '#frame=120&sample=ball': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003'],
+  '#frame=1': [['ball-words', '(305.3, 479.9) in pixels']],
+  '#frame=121&sample=ball': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003'],
                              ['pipeline', 'The ball, on sample 79, s = 3.9800000000000026: in units']],
   '#freqX=4': [['closing', 'is 4 : 3 in whole numbers: the figure closes at s = 2π (6.2832)']],
   '#freqY=3.1': [['closing', 'is 50 : 31 in whole numbers: the figure closes at s = 20π (62.8319)']],
@@ -133,10 +133,11 @@ for (const setup of setups) {
     });
     const open = async (hash, options) => (opened = await openLearner(browser(), hash, options));
 
-    test('shows at frame n the desktop program\'s picture after n + 1 frames', async (t) => {
-      // Frame n is drawn at a phase of n steps, as the desktop's (n + 1)th.
-      const { page } = await open('#frame=119');
-      assert.equal(await frameShown(page), 119);
+    test('shows at frame n the desktop program\'s picture after n frames', async (t) => {
+      // Frames are numbered from 1, the first, as the desktop's are: frame
+      // n is drawn at a phase of n - 1 steps.
+      const { page } = await open('#frame=120');
+      assert.equal(await frameShown(page), 120);
       const picture = await screenshot(page);
       const desktop = desktopPicture(120, folder.folder);
       const found = checkPicture(picture, ['same=desktop'], { folder: folder.folder, others: { desktop } }).faults;
@@ -146,7 +147,7 @@ for (const setup of setups) {
     });
 
     test('served cross-origin isolated, is so and shows frame n\'s picture', async () => {
-      const { page } = await open('#frame=119', { isolated: true });
+      const { page } = await open('#frame=120', { isolated: true });
       assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
       assert.equal(checkPicture(await screenshot(page), ['frame=120'], { folder: folder.folder }).faults, '');
     });
@@ -187,10 +188,10 @@ for (const setup of setups) {
         new MutationObserver(seen).observe(document, { subtree: true, childList: true, characterData: true });
       };
       for (const { hash, frame, samples, firstS, pipeline } of [
-        { hash: '#frame=50&sample=0', frame: 50, samples: 80, firstS: '1.0000000000000004',
+        { hash: '#frame=51&sample=0', frame: 51, samples: 80, firstS: '1.0000000000000004',
           pipeline: 'in units (1.1346, 0.4234)' },
-        { hash: '#traceSamples=300&frame=3', frame: 3, samples: 300, firstS: '0.06' },
-        { hash: '#freqX=4&frame=0&sample=2', frame: 0, samples: 80, firstS: '0',
+        { hash: '#traceSamples=300&frame=4', frame: 4, samples: 300, firstS: '0.06' },
+        { hash: '#freqX=4&frame=1&sample=2', frame: 1, samples: 80, firstS: '0',
           pipeline: 'Sample 2, s = 0.04: in units (3.9489' },
       ]) {
         const { page, errors } = await openLearner(browser(), hash, {
@@ -213,7 +214,7 @@ for (const setup of setups) {
                       `${hash}: the pipeline followed ${JSON.stringify([...new Set(followed)])}`);
           }
           const statuses = [...new Set(seen.map((state) => state.status).filter(Boolean))];
-          assert.ok(statuses.includes(`Going to frame ${frame}, by ${frame} additions of the step…`),
+          assert.ok(statuses.includes(`Going to frame ${frame}, by ${frame - 1} additions of the step…`),
                     `${hash}: said ${JSON.stringify(statuses)}`);
           assert.equal(await wordsOf(page, 'status', `Paused at frame ${frame}.`), `Paused at frame ${frame}.`);
           assert.deepEqual(statuses.filter((words) => /^Paused at frame/.test(words) &&
@@ -235,7 +236,7 @@ for (const setup of setups) {
         { values: { freqX: 5, freqY: 3.1 }, closes: 20 * Math.PI },
       ]) {
         const phaseStep = closes / 300;
-        const { page, errors } = await openLearner(browser(), '#frame=0');
+        const { page, errors } = await openLearner(browser(), '#frame=1');
         try {
           await setConstants(page, { ...values, phaseStep });
           const closing = await wordsOf(page, 'closing', 'one tour is');
@@ -244,10 +245,10 @@ for (const setup of setups) {
           // all the values.
           await wordsOf(page, 'frame-words', `additions of ${phaseStep}.`);
           const start = await points(page);
-          await goTo(page, 300);
+          await goTo(page, 301);
           assert.ok(samePoints(await points(page), start),
                     `${JSON.stringify(values)}: the figure did not close after 300 frames`);
-          await goTo(page, 150);
+          await goTo(page, 151);
           assert.ok(!samePoints(await points(page), start),
                     `${JSON.stringify(values)}: closed at half the tour`);
         } finally {
@@ -258,7 +259,7 @@ for (const setup of setups) {
     });
 
     test('draws as many samples as asked, from 80 to 300', async () => {
-      const { page } = await open('#frame=0');
+      const { page } = await open('#frame=1');
       const eighty = blackPixels(await screenshot(page));
       assert.equal((await tableRows(page)).length, 80);
       await setConstants(page, { traceSamples: 300 });
@@ -266,7 +267,7 @@ for (const setup of setups) {
       assert.equal((await tableRows(page)).length, 300);
       // Five times the length of curve, more than twice the black pixels.
       assert.ok(blackPixels(await screenshot(page)) > 2 * eighty, 'the trace did not grow');
-      assert.equal(page.url().split('#')[1], 'traceSamples=300&frame=0');
+      assert.equal(page.url().split('#')[1], 'traceSamples=300&frame=1');
       await page.click('#reset');
       assert.match(await wordsOf(page, 'frame-words', ', 80 samples,'), /, 80 samples,/);
       assert.equal(await page.$eval('#traceSamples', (input) => input.value), '80');
@@ -282,7 +283,7 @@ for (const setup of setups) {
         ['#sample=-1', 'Ignored in the address: sample=-1 (before the first sample, 0).'],
         ['#sample=1.5&sample=x', 'Ignored in the address: sample=1.5 (not a whole number); sample=x (not a number).'],
         ['#freqX=-3&phaseStep=1e400&frame=1e400', 'Ignored in the address: freqX=-3 (outside 0.1 to 20); ' +
-                                                   'phaseStep=1e400 (outside 0.001 to 0.5); frame=1e400 (outside 0 to 1000000).'],
+                                                   'phaseStep=1e400 (outside 0.001 to 0.5); frame=1e400 (outside 1 to 1000000).'],
         ['#=5&freqX&&', 'Ignored in the address: =5 (no name); freqX= (not a number).'],
         ['#freqX=<b>5</b>', 'Ignored in the address: freqX=<b>5</b> (not a number).'],
         ['#%E0%A4%A', 'Ignored in the address: %E0%A4%A (not valid percent-encoding). The page opened at the program\'s values for it.'],
@@ -300,31 +301,33 @@ for (const setup of setups) {
         }
         assert.deepEqual(errors, []);
       }
-      const { page } = await open('#frame=0');
+      const { page } = await open('#frame=1');
       await setConstants(page, { freqX: 25, phaseStep: 0 });
       const refused = await wordsOf(page, 'refused', 'Not taken');
       assert.equal(refused, 'Not taken: freqX 25: outside 0.1 to 20; kept at 5. ' +
                             'phaseStep 0: outside 0.001 to 0.5; kept at 0.02.');
       assert.equal(await page.$eval('#freqX', (input) => input.getAttribute('aria-invalid')), 'true');
-      await page.$eval('#frame', (input) => { input.value = '-1'; });
+      // Frames are numbered from 1: there is no frame 0.
+      await page.$eval('#frame', (input) => { input.value = '0'; });
       await page.click('#go');
       assert.equal(await wordsOf(page, 'frame-refused', 'not taken'),
-                   'Frame -1 not taken: outside 0 to 1000000.');
-      assert.equal(await frameShown(page), 0);
+                   'Frame 0 not taken: outside 1 to 1000000.');
+      assert.equal(await frameShown(page), 1);
     });
 
-    test('is worked by its keys: space steps, a pauses and resumes, arrows mark a sample', async () => {
-      const { page } = await open('#frame=10');
+    test(`is worked by its keys: ${keyName(expected.stepKey)} steps, ${keyName(expected.pauseKey)} pauses and ` +
+         'resumes, arrows mark a sample', async () => {
+      const { page } = await open('#frame=11');
       await page.focus('#canvas');
       await page.keyboard.press(expected.stepKey);
-      assert.match(await wordsOf(page, 'frame-words', 'Frame 11:'), /^Frame 11:/);
+      assert.match(await wordsOf(page, 'frame-words', 'Frame 12:'), /^Frame 12:/);
       await page.keyboard.press('ArrowRight');
       await markShown(page, '0', 'ArrowRight');
       assert.equal(await page.$$eval('#samples tr.marked th', (cells) => cells.map((c) => c.textContent).join()), '0');
       assert.match(await text(page, 'pipeline'), /^Sample 0, s = 0\.21999999999999997:/);
       assert.match(await page.$eval('pre .marked', (line) => line.textContent),
                    /^\d+ +glVertex3d\(curveX\(s\), curveY\(s\), 0\.0\);$/);
-      assert.equal(page.url().split('#')[1], 'frame=11&sample=0');
+      assert.equal(page.url().split('#')[1], 'frame=12&sample=0');
       await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await waitFor(page, 'the figure to run on past frame 20', () => Number(document.getElementById('frame-words')
@@ -336,7 +339,7 @@ for (const setup of setups) {
       await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await goTo(page, 200);
-      assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 200 additions of the step.');
+      assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 199 additions of the step.');
       assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
     });
 
@@ -396,7 +399,7 @@ for (const setup of setups) {
     });
 
     test('has no accessibility violation that axe finds', async () => {
-      const { page } = await open('#frame=50&sample=0');
+      const { page } = await open('#frame=51&sample=0');
       assert.deepEqual(await axeViolations(page), []);
     });
   });
@@ -487,13 +490,13 @@ for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
         const words = `Paused, as this device asks for less motion. Press Resume or ${keyName(expected.pauseKey)} ` +
                       `to start it; Step or ${keyName(expected.stepKey)} draws one frame.`;
         assert.equal(await wordsOf(page, 'status', words), words);
-        assert.equal(await frameShown(page), 0);
+        assert.equal(await frameShown(page), 1);
         assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
         // Values in the address do not start it either.
         const other = await openLearner(browser, '#freqX=4', { before: lessMotion.before });
         assert.equal(await wordsOf(other.page, 'status', words), words);
         assert.match(await text(other.page, 'closing'), /is 4 : 3 in whole numbers/);
-        assert.equal(await frameShown(other.page), 0);
+        assert.equal(await frameShown(other.page), 1);
         await page.focus('#canvas');
         await page.keyboard.press(expected.pauseKey);
         assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
