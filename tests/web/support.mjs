@@ -13,6 +13,7 @@ import { AxePuppeteer } from '@axe-core/puppeteer';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 import { expected, keyName, keys } from './expected.mjs';
+import { median } from './statistics.mjs';
 
 export { serveSite } from './site.mjs';
 
@@ -323,7 +324,7 @@ export async function timerDelay(page, count = 41) {
       resolve(delays);
     }, 0);
   }), count));
-  return delays.sort((a, b) => a - b)[Math.floor(count / 2)];
+  return median(delays);
 }
 
 // Waits until `test`, run in the page with `arg`, gives a true value, and
