@@ -3,8 +3,9 @@
 // the head they share, with the styles they share (web/site.css), and the
 // window's size, which the pages lay out by, as the program has it
 // (shell/main.h). A page's source has `<!-- shell -->` where the shared
-// head goes, `{{windowWidth}}`, `{{windowHeight}}` or `{{mainWidth}}` (the
-// window's width with the page's margins) where the size goes, and
+// head goes, `{{windowWidth}}`, `{{windowHeight}}`, `{{mainWidth}}` (the
+// window's width with the page's margins) or `{{columnsWidth}}` (two of
+// them side by side) where the size goes, and
 // `{{link.PAGE}}` for a link to another page, in the words of web/words.mjs.
 //   node web/shell.mjs PAGE.html OUT.html
 import fs from 'node:fs';
@@ -23,8 +24,10 @@ function windowSize() {
     if (!found) throw new Error(`shell.mjs: no ${name} in shell/main.h`);
     size[name] = Number(found[1]);
   }
-  // The main column's padding, 16 px a side (web/site.css).
-  return { ...size, mainWidth: size.windowWidth + 32 };
+  // The main column's padding, 16 px a side (web/site.css); and for the
+  // learner's page, two columns as wide as the window side by side, with
+  // the 16 px between them, the padding, and 12 px for a scroll bar.
+  return { ...size, mainWidth: size.windowWidth + 32, columnsWidth: 2 * size.windowWidth + 60 };
 }
 
 // Text with the window's size and the links filled in.

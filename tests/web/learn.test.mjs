@@ -42,7 +42,7 @@ async function openLearner(browser, hash = '', { before: beforeOpening, isolated
   const page = await browser.newPage();
   const errors = watchPage(page);
   // Wide enough for the picture at the window's full size beside the numbers.
-  await page.setViewport({ width: 1400, height: 1000 });
+  await page.setViewport({ width: 2 * windowSize.width + 120, height: windowSize.height + 520 });
   if (beforeOpening) await beforeOpening(page);
   await page.goto(`${(isolated ? isolatedSite : site).url}learn.html${hash}`);
   const named = /(?:^#|&)frame=(\d+)(?:&|$)/.exec(hash);

@@ -8,7 +8,7 @@ import { KnownDevices } from 'puppeteer-core';
 import {
   axeViolations, browserForSuite as browserOf, checkPicture, chromium, countingFrames, desktopPicture,
   drawsPast, expected, framesDrawn, keyName, keys, launchBrowser, openPage, otherUsers, press, privateFolder,
-  screenshot, serveSite, setups, statusSays, suite, taken, test, timerDelay, title, waitFor,
+  screenshot, serveSite, setups, statusSays, suite, taken, test, timerDelay, title, viewport, waitFor,
   windowSize,
 } from './support.mjs';
 
@@ -121,7 +121,7 @@ for (const setup of setups) {
     });
 
     test('keeps to the four colours at twice the pixel density', async () => {
-      await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
+      await page.setViewport({ ...viewport, deviceScaleFactor: 2 });
       await press(page, expected.pauseKey);
       const picture = await screenshot(page);
       assert.deepEqual([picture.width, picture.height], [2 * windowSize.width, 2 * windowSize.height]);

@@ -27,6 +27,9 @@ const pictureCheckTool = path.join(testsBuild, 'picture_check');
 export { expected, keyName, keys };
 export const title = expected.title;
 export const windowSize = { width: expected.windowWidth, height: expected.windowHeight };
+// The browsers' viewport: room for the program's page with its picture at
+// the window's full size, beside the page's margins.
+export const viewport = { width: windowSize.width + 160, height: windowSize.height + 220 };
 
 // Everything the browsers write goes to one folder, removed at the end.
 export function privateFolder() {
@@ -165,7 +168,7 @@ export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs
   process.env.TMPDIR = folder;
   try {
     const browser = await puppeteer.launch({ ...setup.launch, args, env, extraPrefsFirefox: prefs,
-                                             defaultViewport: { width: 800, height: 700 },
+                                             defaultViewport: viewport,
                                              timeout: callTimeout, protocolTimeout: callTimeout });
     const pid = browser.process()?.pid;
     return {
