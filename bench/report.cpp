@@ -10,24 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-double median(std::vector<double> values) {
-  if (values.empty()) {
-    return NAN;
-  }
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) {
-    return NAN;
-  }
-  std::sort(values.begin(), values.end());
-  const size_t rank = size_t(std::ceil(p / 100.0 * double(values.size())));
-  return values[std::min(values.size(), std::max<size_t>(rank, 1)) - 1];
-}
-
 Json summary(const std::vector<double>& values) {
   return {{"count", values.size()},
           {"min", values.empty() ? NAN : *std::min_element(values.begin(), values.end())},

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "runs.h"
+#include "statistics.h"
 
-double median(std::vector<double> values);
-// Nearest-rank percentile.
-double percentile(std::vector<double> values, double p);
 // Count, min, median, p99 and max.
 Json summary(const std::vector<double>& values);
 

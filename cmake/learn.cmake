@@ -13,18 +13,16 @@ target_link_libraries(quorvane_learn PRIVATE quorvane_build_flags quorvane_toolk
                       quorvane_page_toolkit)
 target_link_options(quorvane_learn PRIVATE
     "-sEXPORTED_FUNCTIONS=${QUORVANE_PAGE_TOOLKIT_EXPORTS}"
-    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/keys.js"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/learn/worker.js"
     -Wl,--wrap=glVertex3d,--wrap=glTranslated)
-set_property(TARGET quorvane_learn APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/keys.js
-             ${PROJECT_SOURCE_DIR}/web/toolkit.js ${PROJECT_SOURCE_DIR}/web/learn/worker.js)
+set_property(TARGET quorvane_learn APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/toolkit.js
+             ${PROJECT_SOURCE_DIR}/web/learn/worker.js)
 set_target_properties(quorvane_learn PROPERTIES OUTPUT_NAME learn-figure SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE_DIR})
 
 # The listings the page shows beside the picture, from the sources as built.
 set(QUORVANE_LISTED figure/render.cpp figure/settings.cpp shell/handlers.cpp shell/main.cpp)
 list(TRANSFORM QUORVANE_LISTED PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE QUORVANE_LISTED_PATHS)
-find_program(QUORVANE_NODE NAMES node nodejs REQUIRED)
 add_custom_command(
     OUTPUT ${QUORVANE_SITE_DIR}/learn-code.js
     COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/learn/listings.mjs --page
@@ -43,9 +41,16 @@ endif()
 configure_file(${QUORVANE_GIFENC}/dist/gifenc.esm.js ${QUORVANE_SITE_DIR}/gifenc.js COPYONLY)
 install(FILES ${QUORVANE_GIFENC}/LICENSE.md DESTINATION . RENAME gifenc-LICENSE.md)
 
-configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.html ${QUORVANE_SITE_DIR}/learn.html COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/web/learn/learn.js ${QUORVANE_SITE_DIR}/learn.js COPYONLY)
-install(FILES ${QUORVANE_SITE_DIR}/learn.html ${QUORVANE_SITE_DIR}/learn.js
+# The page in the pages' shell (cmake/web.cmake), and its modules, one for
+# each of its jobs, learn.js first.
+quorvane_page(web/learn/learn.html learn.html)
+set(QUORVANE_LEARN_MODULES learn.js state.js address.js numbers.js code.js table.js marks.js pace.js
+    controls.js tour.js)
+foreach(module IN LISTS QUORVANE_LEARN_MODULES)
+  configure_file(${PROJECT_SOURCE_DIR}/web/learn/${module} ${QUORVANE_SITE_DIR}/${module} COPYONLY)
+endforeach()
+list(TRANSFORM QUORVANE_LEARN_MODULES PREPEND ${QUORVANE_SITE_DIR}/)
+install(FILES ${QUORVANE_SITE_DIR}/learn.html ${QUORVANE_LEARN_MODULES}
               ${QUORVANE_SITE_DIR}/learn-code.js ${QUORVANE_SITE_DIR}/learn-figure.js
               ${QUORVANE_SITE_DIR}/learn-figure.wasm ${QUORVANE_SITE_DIR}/gifenc.js DESTINATION .)
 
@@ -61,6 +66,7 @@ add_custom_command(
     COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/learn/doc-page.mjs
             ${PROJECT_SOURCE_DIR}/docs/how-it-works.md ${QUORVANE_SITE_DIR}/how-it-works.html
     DEPENDS ${PROJECT_SOURCE_DIR}/web/learn/doc-page.mjs ${PROJECT_SOURCE_DIR}/docs/how-it-works.md
+            ${QUORVANE_SHELL}
     COMMENT "Making how-it-works a page of the site")
 add_custom_target(quorvane_learn_doc ALL DEPENDS ${QUORVANE_SITE_DIR}/how-it-works.html)
 list(TRANSFORM QUORVANE_DOC_PICTURES PREPEND ${QUORVANE_SITE_DIR}/)

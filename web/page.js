@@ -1,30 +1,32 @@
 // The page around the program: it starts the program in a worker
 // (web/worker.js), shows each frame the worker hands it, passes on the keys
 // typed on the canvas, the buttons and the pointer, and says in words what
-// happened.
+// happened. The program's keys come with its window, in the worker's first
+// word.
+import { keyName, keysWords, say as sayOn, status } from './words.js';
+import { quorvaneScreen } from './screen.js';
+
 (function() {
-  'use strict';
   var canvas = document.getElementById('canvas');
   var statusLine = document.getElementById('status');
   var buttons = { step: document.getElementById('step'), pause: document.getElementById('pause'),
                   quit: document.getElementById('quit') };
-  // What each button does is what its key does.
-  var keys = quorvaneKeys;
-  var named = function(name) { return keys.name(keys[name]); };
-  canvas.setAttribute('aria-label', 'The animated figure; ' + named('step') + ' steps one frame, ' +
-                      named('pause') + ' pauses and resumes, ' + named('quit') + ' quits');
-  document.querySelectorAll('kbd[data-key]').forEach(function(kbd) {
-    kbd.textContent = named(kbd.dataset.key);
-  });
+  // What each button does is what its key does: the program's keys, by
+  // what each is for, once its window is made.
+  var keys = null;
+  function nameKeys() {
+    canvas.setAttribute('aria-label', 'The animated figure; ' + keysWords(keys, ['step', 'pause', 'quit']));
+    document.querySelectorAll('kbd[data-key]').forEach(function(kbd) {
+      kbd.textContent = keyName(keys[kbd.dataset.key]);
+    });
+  }
   var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   // Input goes to the program only while it runs: from its first frame on,
   // until it ends.
   var running = false;
 
   function say(words) {
-    // The same words again are still news to a screen reader.
-    if (statusLine.textContent === words) statusLine.textContent = '';
-    window.setTimeout(function() { statusLine.textContent = words; }, 0);
+    sayOn(statusLine, words);
   }
 
   // Ends the program's worker, if it still runs, and the page's input; the
@@ -39,11 +41,10 @@
 
   var show = window.OffscreenCanvas && quorvaneScreen(canvas);
   if (!window.Worker || !show) {
-    stop('This browser cannot show the figure: it lacks a way to draw outside the page ' +
-         '(OffscreenCanvas). A recent Firefox, Chromium or Safari can.');
+    stop(status.noOffscreenCanvas);
     return;
   }
-  statusLine.textContent = 'Loading the figure…';
+  statusLine.textContent = status.loading;
   worker = new Worker('index.js');
   worker.postMessage({ type: 'start', paused: reducedMotion });
 
@@ -59,7 +60,7 @@
   function send(key) {
     if (!running) return;
     worker.postMessage({ type: 'key', key: key.charCodeAt(0), x: last.x, y: last.y });
-    if (key === keys.step) say('One step.');
+    if (key === keys.step) say(status.oneStep);
   }
 
   // Whether the program is paused is the program's to say (web/worker.js).
@@ -82,30 +83,29 @@
       document.title = data.title;
       canvas.width = data.width;
       canvas.height = data.height;
+      keys = data.keys;
+      nameKeys();
     },
     ready: function(data) {
       running = true;
       Object.keys(buttons).forEach(function(name) { buttons[name].disabled = false; });
       showPause(data.paused);
       // It starts paused only when asked to for less motion.
-      say(data.paused ? 'Paused, as this device asks for less motion. Press Pause or a to ' +
-                        'start it; Step or space draws one frame.' : 'Running.');
+      say(data.paused ? status.lessMotion('Pause', keys) : status.running);
       canvas.focus();
     },
     paused: function(data) {
       showPause(data.paused);
-      say(data.paused ? 'Paused.' : 'Running.');
+      say(data.paused ? 'Paused.' : status.running);
     },
     ended: function(data) {
       stop('Quorvane ended with status ' + data.status + '.');
     },
     noWebGL: function() {
-      stop('This browser cannot show the figure: WebGL, which it is drawn with, is turned off ' +
-           'or not available here.');
+      stop(status.noWebGL);
     },
     contextLost: function() {
-      stop('The browser took the figure\'s drawing away (WebGL context lost). Reload the page ' +
-           'to start again.');
+      stop(status.contextLost);
     },
     failed: function() {
       fail();
@@ -119,8 +119,7 @@
     fail();
   };
   function fail() {
-    stop(running ? 'The figure stopped on an error. Reload the page to start again.' :
-      'The figure could not be loaded. Check the connection and reload the page.');
+    stop(running ? status.stopped : status.notLoaded);
   }
 
   // A character typed reaches the program as typed, so Caps Lock's "A" is

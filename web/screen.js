@@ -11,8 +11,7 @@
 // tells the two apart, so the browser's name does. A canvas keeps the first
 // kind of context asked of it, so only the one used is asked for; the 2D
 // canvas is opaque, black until drawn on, so it is made with the first frame.
-/* exported quorvaneScreen */
-function quorvaneScreen(canvas) {
+export function quorvaneScreen(canvas) {
   if (/\bFirefox\//.test(navigator.userAgent)) {
     var drawing = null;
     return function(frame) {

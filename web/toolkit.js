@@ -220,6 +220,12 @@ mergeInto(LibraryManager.library, {
       QuorvaneToolkit.idleReturned();
     },
 
+    // The program's keys, as the page is told them.
+    keys: function() {
+      return { step: String.fromCharCode(_quorvaneStepKey()), pause: String.fromCharCode(_quorvanePauseKey()),
+               quit: String.fromCharCode(_quorvaneQuitKey()) };
+    },
+
     // The display handler, as for a window shown.
     display: function() {
       QuorvaneToolkit.call(function() {
@@ -237,11 +243,13 @@ mergeInto(LibraryManager.library, {
     Module['canvas'].height = GLUT.initWindowHeight = height;
   },
 
-  glutCreateWindow__deps: ['$GL', '$Browser'],
+  glutCreateWindow__deps: ['$GL', '$Browser', '$QuorvaneToolkit'],
   glutCreateWindow: function(name) {
     var canvas = Module['canvas'];
+    // The page's first word from the program: its window, and its keys by
+    // what each is for, as characters.
     postMessage({ type: 'window', title: UTF8ToString(name), width: canvas.width,
-                 height: canvas.height });
+                  height: canvas.height, keys: QuorvaneToolkit.keys() });
     canvas.addEventListener('webglcontextlost', function(event) {
       postMessage({ type: 'contextLost' });
       event.preventDefault();

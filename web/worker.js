@@ -9,7 +9,9 @@
 //   button   { button, up, x, y }: a pointer button pressed or let go;
 //   drag     { x, y }: the pointer moved with a button held;
 // the later ones taken once the program is running; and from the worker,
-//   window   { title, width, height }: the window's title and size;
+//   window   { title, width, height, keys }: the first, the window's title
+//            and size, and the program's keys, { step, pause, quit }, each
+//            a character;
 //   frame    { frame }: a picture to show, an ImageBitmap;
 //   ready    { paused }: the first frame is shown and input is taken;
 //   paused   { paused }: the program paused or resumed; the program's own
@@ -50,7 +52,7 @@ Module['quorvaneShow'] = function(canvas) {
 // had been pressed.
 Module['quorvaneStart'] = function() {
   QuorvaneToolkit.display();
-  if (Module['startPaused']) QuorvaneToolkit.take({ type: 'key', key: quorvaneKeys.pause.charCodeAt(0), x: 0, y: 0 });
+  if (Module['startPaused']) QuorvaneToolkit.take({ type: 'key', key: _quorvanePauseKey(), x: 0, y: 0 });
   if (ABORT) return;
   paused = !_quorvaneAnimating();
   postMessage({ type: 'ready', paused: paused });

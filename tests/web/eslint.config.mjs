@@ -7,30 +7,22 @@ export default [
   { ignores: ['build/**', '**/node_modules/**'] },
   js.configs.recommended,
   { rules: { 'prefer-const': 'error' } },
-  // The program's keys: a classic script, in the pages and, ahead of their
-  // start, in the workers; the others read its one name.
+  // The pages' scripts: modules in the browser's window, the program's page
+  // (web/page.js), the learner's by job (web/learn/), and what both share:
+  // how they show a frame and their words, which the pages' build tools
+  // read in Node too.
   {
-    files: ['web/keys.js'],
-    languageOptions: { sourceType: 'script' },
+    files: ['web/page.js', 'web/screen.js', 'web/learn/*.js'],
+    ignores: ['web/learn/worker.js'],
+    languageOptions: { sourceType: 'module', globals: globals.browser },
   },
   {
-    files: ['web/**/*.js'],
-    ignores: ['web/keys.js'],
-    languageOptions: { globals: { quorvaneKeys: 'readonly' } },
-  },
-  // How both pages show a frame: a classic script, in the pages.
-  {
-    files: ['web/screen.js'],
-    languageOptions: { sourceType: 'script', globals: globals.browser },
+    files: ['web/words.mjs'],
+    languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
   {
-    files: ['web/page.js', 'web/learn/learn.js'],
-    languageOptions: { globals: { quorvaneScreen: 'readonly' } },
-  },
-  // The page: a classic script, in the browser's window.
-  {
-    files: ['web/page.js'],
-    languageOptions: { sourceType: 'script', globals: globals.browser },
+    files: ['web/shell.mjs'],
+    languageOptions: { globals: globals.node },
   },
   // The worker's start, ahead of the program's runtime, whose names it uses.
   {
@@ -39,7 +31,7 @@ export default [
       sourceType: 'script',
       globals: { ...globals.worker, Module: 'writable', addRunDependency: 'readonly',
                  removeRunDependency: 'readonly', ABORT: 'readonly', QuorvaneToolkit: 'readonly',
-                 _quorvaneAnimating: 'readonly' },
+                 _quorvaneAnimating: 'readonly', _quorvanePauseKey: 'readonly' },
     },
   },
   // The toolkit of both pages: a library of functions that Emscripten
@@ -53,25 +45,22 @@ export default [
         Module: 'readonly', ABORT: 'readonly', GLUT: 'writable', GL: 'readonly', Browser: 'writable',
         Asyncify: 'readonly', QuorvaneToolkit: 'readonly', UTF8ToString: 'readonly',
         handleException: 'readonly', _quorvaneFramePauseMillis: 'readonly',
-        _quorvaneElapsedMillis: 'readonly', _quorvaneRunIdle: 'readonly',
+        _quorvaneElapsedMillis: 'readonly', _quorvaneRunIdle: 'readonly', _quorvaneStepKey: 'readonly',
+        _quorvanePauseKey: 'readonly', _quorvaneQuitKey: 'readonly',
       },
     },
     // The library's functions take the arguments the toolkit's interface
     // gives them, used or not.
     rules: { 'no-unused-vars': ['error', { args: 'none' }] },
   },
-  // The learner's page and its worker's start, as the program's; its build
-  // tools, modules in Node.
-  {
-    files: ['web/learn/learn.js'],
-    languageOptions: { sourceType: 'script', globals: globals.browser },
-  },
+  // The learner's worker's start, as the program's; its build tools,
+  // modules in Node.
   {
     files: ['web/learn/worker.js'],
     languageOptions: {
       sourceType: 'script',
       globals: { ...globals.worker, Module: 'writable', HEAPF64: 'readonly',
-                 QuorvaneToolkit: 'readonly' },
+                 QuorvaneToolkit: 'readonly', _quorvaneStepKey: 'readonly', _quorvanePauseKey: 'readonly' },
     },
   },
   {

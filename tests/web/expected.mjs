@@ -16,3 +16,9 @@ export const expected = Object.freeze(Object.fromEntries(
       if (bare.trim() === '' || Number.isNaN(value)) throw new Error(`${file}: no number in ${name}=${bare}`);
       return [name, value];
     })));
+
+// The keys by what each is for, from the lines NAMEKey: step, pause, quit.
+export const keys = Object.freeze(Object.fromEntries(Object.entries(expected)
+  .filter(([name]) => /^[a-z]+Key$/.test(name)).map(([name, key]) => [name.slice(0, -3), key])));
+// A key as words name it: the space bar "space", any other its character.
+export const keyName = (key) => (key === ' ' ? 'space' : key);

@@ -5,19 +5,19 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, afterEach, before, describe, test as nodeTest } from 'node:test';
+import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { AxePuppeteer } from '@axe-core/puppeteer';
 import { KnownDevices } from 'puppeteer-core';
 import {
-  checkPicture, desktopPicture, expected, keepEvidence, launchBrowser, privateFolder, screenshot,
-  serveSite, setups, waitFor, watchPage,
+  axeViolations, browserForSuite, caseTimeout, checkPicture, chromium, desktopPicture, expected, firefox,
+  keyName, launchBrowser, otherUsers, privateFolder, screenshot, serveSite, setups, suite, test, waitFor,
+  watchPage, windowSize,
 } from './support.mjs';
 
-// A failed case leaves its evidence (keepEvidence), named by its suite and
-// its own name.
-let suiteName = '';
-const test = (name, body) => nodeTest(name, keepEvidence(`${suiteName}${name}`, body));
+// A case that opens a page for each of a table's rows, or saves three
+// tours, takes a minute or two: each fails after ten minutes rather than
+// hanging. A failed one leaves its evidence.
+caseTimeout(600000);
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -41,8 +41,8 @@ after(async () => {
 async function openLearner(browser, hash = '', { before: beforeOpening, isolated = false } = {}) {
   const page = await browser.newPage();
   const errors = watchPage(page);
-  // Wide enough for the picture at its full 640 x 480 beside the numbers.
-  await page.setViewport({ width: 1400, height: 1000 });
+  // Wide enough for the picture at the window's full size beside the numbers.
+  await page.setViewport({ width: 2 * windowSize.width + 120, height: windowSize.height + 520 });
   if (beforeOpening) await beforeOpening(page);
   await page.goto(`${(isolated ? isolatedSite : site).url}learn.html${hash}`);
   const named = /(?:^#|&)frame=(\d+)(?:&|$)/.exec(hash);
@@ -111,28 +111,20 @@ const blackPixels = (picture) => checkPicture(picture, ['colours'], { folder: fo
 // Each link of how-it-works to the learner's page, and the words the page
 // must then show, as the document states them.
 const docLinks = {
-  '#frame=50&sample=0': [['pipeline', '= 410.8'], ['pipeline', '= 206.1'],
+  '#frame=51&sample=0': [['pipeline', '= 410.8'], ['pipeline', '= 206.1'],
                          ['pipeline', 'in units (1.1346, 0.4234)']],
-  '#frame=0': [['ball-words', '(305.3, 479.9) in pixels']],
-  '#frame=120&sample=ball': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003'],
+  '#frame=1': [['ball-words', '(305.3, 479.9) in pixels']],
+  '#frame=121&sample=ball': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003'],
                              ['pipeline', 'The ball, on sample 79, s = 3.9800000000000026: in units']],
   '#freqX=4': [['closing', 'is 4 : 3 in whole numbers: the figure closes at s = 2π (6.2832)']],
   '#freqY=3.1': [['closing', 'is 50 : 31 in whole numbers: the figure closes at s = 20π (62.8319)']],
   '#traceSamples=300': [['frame-words', ', 300 samples,']],
 };
 
-function browserFor(setup) {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser(setup, { folder: folder.folder });
-  });
-  after(async () => browser?.close());
-  return () => browser.browser;
-}
+const browserFor = (setup) => browserForSuite(setup, () => folder.folder);
 
-for (const setup of [setups[0], setups[1], setups[2]]) {
-  describe(`The learner's page in ${setup.name}`, () => {
-    suiteName = `The learner's page in ${setup.name} `;
+for (const setup of setups) {
+  suite(`The learner's page in ${setup.name}`, () => {
     const browser = browserFor(setup);
     let opened = null;
     afterEach(async () => {
@@ -143,10 +135,11 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
     });
     const open = async (hash, options) => (opened = await openLearner(browser(), hash, options));
 
-    test('shows at frame n the desktop program\'s picture after n + 1 frames', async (t) => {
-      // Frame n is drawn at a phase of n steps, as the desktop's (n + 1)th.
-      const { page } = await open('#frame=119');
-      assert.equal(await frameShown(page), 119);
+    test('shows at frame n the desktop program\'s picture after n frames', async (t) => {
+      // Frames are numbered from 1, the first, as the desktop's are: frame
+      // n is drawn at a phase of n - 1 steps.
+      const { page } = await open('#frame=120');
+      assert.equal(await frameShown(page), 120);
       const picture = await screenshot(page);
       const desktop = desktopPicture(120, folder.folder);
       const found = checkPicture(picture, ['same=desktop'], { folder: folder.folder, others: { desktop } }).faults;
@@ -156,7 +149,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
     });
 
     test('served cross-origin isolated, is so and shows frame n\'s picture', async () => {
-      const { page } = await open('#frame=119', { isolated: true });
+      const { page } = await open('#frame=120', { isolated: true });
       assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
       assert.equal(checkPicture(await screenshot(page), ['frame=120'], { folder: folder.folder }).faults, '');
     });
@@ -197,10 +190,10 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
         new MutationObserver(seen).observe(document, { subtree: true, childList: true, characterData: true });
       };
       for (const { hash, frame, samples, firstS, pipeline } of [
-        { hash: '#frame=50&sample=0', frame: 50, samples: 80, firstS: '1.0000000000000004',
+        { hash: '#frame=51&sample=0', frame: 51, samples: 80, firstS: '1.0000000000000004',
           pipeline: 'in units (1.1346, 0.4234)' },
-        { hash: '#traceSamples=300&frame=3', frame: 3, samples: 300, firstS: '0.06' },
-        { hash: '#freqX=4&frame=0&sample=2', frame: 0, samples: 80, firstS: '0',
+        { hash: '#traceSamples=300&frame=4', frame: 4, samples: 300, firstS: '0.06' },
+        { hash: '#freqX=4&frame=1&sample=2', frame: 1, samples: 80, firstS: '0',
           pipeline: 'Sample 2, s = 0.04: in units (3.9489' },
       ]) {
         const { page, errors } = await openLearner(browser(), hash, {
@@ -223,7 +216,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
                       `${hash}: the pipeline followed ${JSON.stringify([...new Set(followed)])}`);
           }
           const statuses = [...new Set(seen.map((state) => state.status).filter(Boolean))];
-          assert.ok(statuses.includes(`Going to frame ${frame}, by ${frame} additions of the step…`),
+          assert.ok(statuses.includes(`Going to frame ${frame}, by ${frame - 1} additions of the step…`),
                     `${hash}: said ${JSON.stringify(statuses)}`);
           assert.equal(await wordsOf(page, 'status', `Paused at frame ${frame}.`), `Paused at frame ${frame}.`);
           assert.deepEqual(statuses.filter((words) => /^Paused at frame/.test(words) &&
@@ -245,7 +238,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
         { values: { freqX: 5, freqY: 3.1 }, closes: 20 * Math.PI },
       ]) {
         const phaseStep = closes / 300;
-        const { page, errors } = await openLearner(browser(), '#frame=0');
+        const { page, errors } = await openLearner(browser(), '#frame=1');
         try {
           await setConstants(page, { ...values, phaseStep });
           const closing = await wordsOf(page, 'closing', 'one tour is');
@@ -254,10 +247,10 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
           // all the values.
           await wordsOf(page, 'frame-words', `additions of ${phaseStep}.`);
           const start = await points(page);
-          await goTo(page, 300);
+          await goTo(page, 301);
           assert.ok(samePoints(await points(page), start),
                     `${JSON.stringify(values)}: the figure did not close after 300 frames`);
-          await goTo(page, 150);
+          await goTo(page, 151);
           assert.ok(!samePoints(await points(page), start),
                     `${JSON.stringify(values)}: closed at half the tour`);
         } finally {
@@ -268,7 +261,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
     });
 
     test('draws as many samples as asked, from 80 to 300', async () => {
-      const { page } = await open('#frame=0');
+      const { page } = await open('#frame=1');
       const eighty = blackPixels(await screenshot(page));
       assert.equal((await tableRows(page)).length, 80);
       await setConstants(page, { traceSamples: 300 });
@@ -276,7 +269,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       assert.equal((await tableRows(page)).length, 300);
       // Five times the length of curve, more than twice the black pixels.
       assert.ok(blackPixels(await screenshot(page)) > 2 * eighty, 'the trace did not grow');
-      assert.equal(page.url().split('#')[1], 'traceSamples=300&frame=0');
+      assert.equal(page.url().split('#')[1], 'traceSamples=300&frame=1');
       await page.click('#reset');
       assert.match(await wordsOf(page, 'frame-words', ', 80 samples,'), /, 80 samples,/);
       assert.equal(await page.$eval('#traceSamples', (input) => input.value), '80');
@@ -292,7 +285,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
         ['#sample=-1', 'Ignored in the address: sample=-1 (before the first sample, 0).'],
         ['#sample=1.5&sample=x', 'Ignored in the address: sample=1.5 (not a whole number); sample=x (not a number).'],
         ['#freqX=-3&phaseStep=1e400&frame=1e400', 'Ignored in the address: freqX=-3 (outside 0.1 to 20); ' +
-                                                   'phaseStep=1e400 (outside 0.001 to 0.5); frame=1e400 (outside 0 to 1000000).'],
+                                                   'phaseStep=1e400 (outside 0.001 to 0.5); frame=1e400 (outside 1 to 1000000).'],
         ['#=5&freqX&&', 'Ignored in the address: =5 (no name); freqX= (not a number).'],
         ['#freqX=<b>5</b>', 'Ignored in the address: freqX=<b>5</b> (not a number).'],
         ['#%E0%A4%A', 'Ignored in the address: %E0%A4%A (not valid percent-encoding). The page opened at the program\'s values for it.'],
@@ -310,31 +303,33 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
         }
         assert.deepEqual(errors, []);
       }
-      const { page } = await open('#frame=0');
+      const { page } = await open('#frame=1');
       await setConstants(page, { freqX: 25, phaseStep: 0 });
       const refused = await wordsOf(page, 'refused', 'Not taken');
       assert.equal(refused, 'Not taken: freqX 25: outside 0.1 to 20; kept at 5. ' +
                             'phaseStep 0: outside 0.001 to 0.5; kept at 0.02.');
       assert.equal(await page.$eval('#freqX', (input) => input.getAttribute('aria-invalid')), 'true');
-      await page.$eval('#frame', (input) => { input.value = '-1'; });
+      // Frames are numbered from 1: there is no frame 0.
+      await page.$eval('#frame', (input) => { input.value = '0'; });
       await page.click('#go');
       assert.equal(await wordsOf(page, 'frame-refused', 'not taken'),
-                   'Frame -1 not taken: outside 0 to 1000000.');
-      assert.equal(await frameShown(page), 0);
+                   'Frame 0 not taken: outside 1 to 1000000.');
+      assert.equal(await frameShown(page), 1);
     });
 
-    test('is worked by its keys: space steps, a pauses and resumes, arrows mark a sample', async () => {
-      const { page } = await open('#frame=10');
+    test(`is worked by its keys: ${keyName(expected.stepKey)} steps, ${keyName(expected.pauseKey)} pauses and ` +
+         'resumes, arrows mark a sample', async () => {
+      const { page } = await open('#frame=11');
       await page.focus('#canvas');
       await page.keyboard.press(expected.stepKey);
-      assert.match(await wordsOf(page, 'frame-words', 'Frame 11:'), /^Frame 11:/);
+      assert.match(await wordsOf(page, 'frame-words', 'Frame 12:'), /^Frame 12:/);
       await page.keyboard.press('ArrowRight');
       await markShown(page, '0', 'ArrowRight');
       assert.equal(await page.$$eval('#samples tr.marked th', (cells) => cells.map((c) => c.textContent).join()), '0');
       assert.match(await text(page, 'pipeline'), /^Sample 0, s = 0\.21999999999999997:/);
       assert.match(await page.$eval('pre .marked', (line) => line.textContent),
                    /^\d+ +glVertex3d\(curveX\(s\), curveY\(s\), 0\.0\);$/);
-      assert.equal(page.url().split('#')[1], 'frame=11&sample=0');
+      assert.equal(page.url().split('#')[1], 'frame=12&sample=0');
       await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await waitFor(page, 'the figure to run on past frame 20', () => Number(document.getElementById('frame-words')
@@ -346,7 +341,7 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
       await page.keyboard.press(expected.pauseKey);
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await goTo(page, 200);
-      assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 200 additions of the step.');
+      assert.equal(await wordsOf(page, 'status', 'Frame 200, reached'), 'Frame 200, reached by 199 additions of the step.');
       assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
     });
 
@@ -375,9 +370,9 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
         return { left, top, width, height };
       });
       // The picture's pixel as the page's point: the canvas is drawn at
-      // its own size here, 640 x 480.
-      const at = (across, down) => [box.left + Number(across) * box.width / 640,
-                                    box.top + Number(down) * box.height / 480];
+      // its own size here, the window's.
+      const at = (across, down) => [box.left + Number(across) * box.width / windowSize.width,
+                                    box.top + Number(down) * box.height / windowSize.height];
       for (const { how, act, shown, marked } of [
         { how: 'the last sample\'s row focused', act: () => page.focus('#samples tbody tr:nth-child(80) button'),
           shown: '79', marked: withBall },
@@ -406,34 +401,27 @@ for (const setup of [setups[0], setups[1], setups[2]]) {
     });
 
     test('has no accessibility violation that axe finds', async () => {
-      const { page } = await open('#frame=50&sample=0');
-      const { violations } = await new AxePuppeteer(page).analyze();
-      assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`), []);
+      const { page } = await open('#frame=51&sample=0');
+      assert.deepEqual(await axeViolations(page), []);
     });
   });
 }
 
-// The words a reader sees of the page (not what is hidden), and what axe
-// finds wrong with it.
+// The words a reader sees of the page (not what is hidden).
 const seenWords = (page) => page.evaluate(() => document.querySelector('main').innerText);
-async function axeViolations(page) {
-  const { violations } = await new AxePuppeteer(page).analyze();
-  return violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`);
-}
 
 // Phones as puppeteer emulates them in Chromium (two it describes, and the
 // narrowest screen), and the narrowest screen with touch in Firefox, each
 // worked by real taps.
 const narrowest = { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 for (const { setup, screens } of [
-  { setup: setups[0], screens: [
+  { setup: chromium, screens: [
     ['a Pixel 5', (p) => p.emulate(KnownDevices['Pixel 5'])],
     ['an iPhone 13', (p) => p.emulate(KnownDevices['iPhone 13'])],
     ['a phone 320 px wide', (p) => p.emulate({ userAgent: KnownDevices['iPhone 13'].userAgent, viewport: narrowest })],
   ] },
-  { setup: setups[2], screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
-]) describe(`The learner's page on phones, in ${setup.name}`, () => {
-  suiteName = `The learner's page on phones, in ${setup.name} `;
+  { setup: firefox, screens: [['a touch screen 320 px wide', (p) => p.setViewport(narrowest)]] },
+]) suite(`The learner's page on phones, in ${setup.name}`, () => {
   const browser = browserFor(setup);
   for (const [device, emulation] of screens) {
     test(`fits ${device} and is worked by taps`, async () => {
@@ -480,24 +468,14 @@ for (const { setup, screens } of [
   }
 });
 
-// Other users' browsers, in Chromium and in Firefox: asked for less motion
-// (the media feature puppeteer emulates in Chromium, the setting that stands
-// for the system's in Firefox), without WebGL (Chromium keeps WebGL in
-// workers when told to disable it; with neither a GPU nor its software
-// renderer, it has none), and without JavaScript (which puppeteer turns off
-// in Chromium, and Firefox's own setting there).
-const chromiumWithoutRenderer = { ...setups[0], launch: { ...setups[0].launch, args: [] } };
-for (const { name, setup, lessMotion, noWebGL, noScript } of [
-  { name: 'Chromium', setup: setups[0],
-    lessMotion: { before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
-    noWebGL: { setup: chromiumWithoutRenderer, args: ['--disable-gpu', '--disable-software-rasterizer'] },
-    noScript: { before: (p) => p.setJavaScriptEnabled(false) } },
-  { name: 'Firefox', setup: setups[2], lessMotion: { prefs: { 'ui.prefersReducedMotion': 1 } },
-    noWebGL: { setup: setups[2], prefs: { 'webgl.disabled': true } },
-    noScript: { prefs: { 'javascript.enabled': false } } },
-]) {
-  describe(`The learner's page as other users have it, in ${name}`, () => {
-    suiteName = `The learner's page as other users have it, in ${name} `;
+// Other users' browsers, in Chromium and in Firefox (otherUsers): asked for
+// less motion, without WebGL, and without JavaScript (which puppeteer turns
+// off in Chromium, and Firefox's own setting there).
+const noScripts = { Chromium: { before: (p) => p.setJavaScriptEnabled(false) },
+                    Firefox: { prefs: { 'javascript.enabled': false } } };
+for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
+  const noScript = noScripts[name];
+  suite(`The learner's page as other users have it, in ${name}`, () => {
     // Opens the page in a browser of its own, started with the given options.
     async function inBrowser({ setup: own = setup, ...options }, use) {
       const browser = await launchBrowser(own, { folder: folder.folder, ...options });
@@ -511,16 +489,16 @@ for (const { name, setup, lessMotion, noWebGL, noScript } of [
     test('asked for less motion, starts paused and says how to start it', async () => {
       await inBrowser({ prefs: lessMotion.prefs }, async (browser) => {
         const { page, errors } = await openLearner(browser, '', { before: lessMotion.before });
-        const words = 'Paused, as this device asks for less motion. Press Resume or a to start it; ' +
-                      'Step or space draws one frame.';
+        const words = `Paused, as this device asks for less motion. Press Resume or ${keyName(expected.pauseKey)} ` +
+                      `to start it; Step or ${keyName(expected.stepKey)} draws one frame.`;
         assert.equal(await wordsOf(page, 'status', words), words);
-        assert.equal(await frameShown(page), 0);
+        assert.equal(await frameShown(page), 1);
         assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
         // Values in the address do not start it either.
         const other = await openLearner(browser, '#freqX=4', { before: lessMotion.before });
         assert.equal(await wordsOf(other.page, 'status', words), words);
         assert.match(await text(other.page, 'closing'), /is 4 : 3 in whole numbers/);
-        assert.equal(await frameShown(other.page), 0);
+        assert.equal(await frameShown(other.page), 1);
         await page.focus('#canvas');
         await page.keyboard.press(expected.pauseKey);
         assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
@@ -579,9 +557,8 @@ async function savedTour(page) {
   return { words: saved.words, bytes: Buffer.from(saved.bytes) };
 }
 
-for (const setup of [setups[0], setups[2]]) {
-  describe(`The learner's saved tour in ${setup.name}`, () => {
-    suiteName = `The learner's saved tour in ${setup.name} `;
+for (const setup of [chromium, firefox]) {
+  suite(`The learner's saved tour in ${setup.name}`, () => {
     const browser = browserFor(setup);
 
     test('is one whole tour, the same bytes each time for the same state', async () => {
@@ -590,8 +567,8 @@ for (const setup of [setups[0], setups[2]]) {
         const first = await savedTour(page);
         assert.match(first.words, /^Download the tour \(314 frames from frame 7, \d+ KiB\)$/);
         assert.equal(first.bytes.subarray(0, 6).toString('latin1'), 'GIF89a');
-        assert.equal(first.bytes.readUInt16LE(6), 640);
-        assert.equal(first.bytes.readUInt16LE(8), 480);
+        assert.equal(first.bytes.readUInt16LE(6), windowSize.width);
+        assert.equal(first.bytes.readUInt16LE(8), windowSize.height);
         const second = await savedTour(page);
         assert.ok(first.bytes.equals(second.bytes), 'the second tour differs from the first');
         assert.equal(await frameShown(page), 7, 'the tour moved the frame shown');

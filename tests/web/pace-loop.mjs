@@ -11,12 +11,12 @@ import {
   countingFrames, launchBrowser, openPage, privateFolder, serveSite, setup as setupNamed,
   setups, timerDelay, waitFor, within,
 } from './support.mjs';
+import { median, percentile } from './statistics.mjs';
 
 // How long each figure is taken over, in ms.
 export const window = 5000;
 // The unit of /proc's CPU times, the same on every Linux.
 const ticksPerSecond = 100;
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 // The tests' setups, and besides them Chromium with its default renderer,
 // Firefox with its refresh rate set to 60, 120 and 144 Hz, and those two
@@ -151,9 +151,9 @@ export async function paceOf(page) {
   const times = await page.evaluate(() => window.quorvaneFrames);
   const start = times[0] + 1000;
   const inWindow = times.filter((t) => t >= start && t < start + window);
-  const intervals = inWindow.slice(1).map((t, i) => t - inWindow[i]).sort((a, b) => a - b);
-  return { framesASecond: inWindow.length / (window / 1000), median: quantile(intervals, 0.5),
-           p99: quantile(intervals, 0.99), delay, firstFrame: times[0], clockStep: await clockStep(page) };
+  const intervals = inWindow.slice(1).map((t, i) => t - inWindow[i]);
+  return { framesASecond: inWindow.length / (window / 1000), median: median(intervals),
+           p99: percentile(intervals, 99), delay, firstFrame: times[0], clockStep: await clockStep(page) };
 }
 
 // The smallest step of performance.now() on the page, which its worker's

@@ -2,28 +2,24 @@
 // on ANGLE over Mesa's llvmpipe, and Firefox on llvmpipe. Keys and the
 // pointer come through each browser's own input, as a user's do.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, beforeEach, describe, test as nodeTest } from 'node:test';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { KnownDevices } from 'puppeteer-core';
-import { AxePuppeteer } from '@axe-core/puppeteer';
 import {
-  checkPicture, countingFrames, desktopPicture, drawsPast, expected, framesDrawn, keepEvidence,
-  launchBrowser, openPage, press, privateFolder, screenshot, serveSite, setup as setupNamed, setups,
-  statusSays, taken, timerDelay, title, waitFor, windowSize,
+  axeViolations, browserForSuite as browserOf, checkPicture, chromium, countingFrames, desktopPicture,
+  drawsPast, expected, framesDrawn, keyName, keys, launchBrowser, openPage, otherUsers, press, privateFolder,
+  screenshot, serveSite, setups, statusSays, suite, taken, test, timerDelay, title, viewport, waitFor,
+  windowSize,
 } from './support.mjs';
 
-// Each case fails after two minutes rather than hanging; the longest takes
-// about ten seconds. A failed one leaves its evidence (keepEvidence).
-let suiteName = '';
-const test = (name, body) => {
-  const full = `${suiteName}${name}`;
-  return nodeTest(name, { timeout: 120000 }, keepEvidence(full, body));
-};
+// Each case fails after two minutes rather than hanging (caseTimeout); the
+// longest takes about ten seconds. A failed one leaves its evidence.
 // What the page says once "q" has ended the program: the status the program
 // gives, of which its parent sees the low byte, exitStatusOfQ.
 const endedByQ = `Quorvane ended with status ${(expected.exitStatusOfQ << 24) >> 24}.`;
-const chromium = setupNamed('Chromium on SwiftShader');
-const firefox = setupNamed('Firefox on llvmpipe');
+// The keys as the page's words name them, and as the cases' names do.
+const [stepName, pauseName, quitName] = [keys.step, keys.pause, keys.quit].map(keyName);
+const quoted = (key) => (key === ' ' ? 'space' : `"${key}"`);
 
 let site;
 let isolatedSite;
@@ -47,22 +43,16 @@ const faults = (picture, checks, others = {}) =>
 // and after each case its page closed, with no error reported on it.
 // `current` gives the case's page and errors; the browser is returned.
 function browserForSuite(setup, current) {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser(setup, { folder: folder.folder });
-  });
-  after(async () => browser?.close());
   afterEach(async () => {
     const { page, errors } = current();
     await page?.close();
     assert.deepEqual(errors, [], 'the page reported errors');
   });
-  return () => browser.browser;
+  return browserOf(setup, () => folder.folder);
 }
 
 for (const setup of setups) {
-  describe(setup.name, () => {
-    suiteName = `${setup.name} `;
+  suite(setup.name, () => {
     let page;
     let errors;
     const browser = browserForSuite(setup, () => ({ page, errors }));
@@ -105,14 +95,13 @@ for (const setup of setups) {
     });
 
     test('names the keys it answers, in its words and to a screen reader', async () => {
-      const [step, pause, quit] = [expected.stepKey, expected.pauseKey, expected.quitKey]
-        .map((key) => (key === ' ' ? 'space' : key));
+      const named = Object.values(keys).map(keyName);
       const words = await page.evaluate(() => ({
         shown: [...document.querySelectorAll('kbd')].map((kbd) => kbd.textContent),
         label: document.getElementById('canvas').getAttribute('aria-label'),
       }));
-      assert.deepEqual(words.shown, [step, pause, quit]);
-      assert.match(words.label, new RegExp(`${step} steps .*, ${pause} pauses .*, ${quit} quits`));
+      assert.deepEqual(words.shown, named);
+      assert.match(words.label, new RegExp(`${stepName} steps .*, ${pauseName} pauses .*, ${quitName} quits`));
     });
 
     test('shows the border, the trace and the ball where the frame count puts them', async () => {
@@ -132,7 +121,7 @@ for (const setup of setups) {
     });
 
     test('keeps to the four colours at twice the pixel density', async () => {
-      await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
+      await page.setViewport({ ...viewport, deviceScaleFactor: 2 });
       await press(page, expected.pauseKey);
       const { faults: found, size } = checkPicture(await screenshot(page), ['colours'],
                                                    { folder: folder.folder });
@@ -140,7 +129,8 @@ for (const setup of setups) {
       assert.equal(found, '');
     });
 
-    test('"a" freezes it, space draws one frame one step on, "a" resumes', async () => {
+    test(`${quoted(keys.pause)} freezes it, ${quoted(keys.step)} draws one frame one step on, ` +
+         `${quoted(keys.pause)} resumes`, async () => {
       const { frames, picture } = await pauseClearOfEdges();
       assert.equal(faults(await screenshot(page), ['same=paused'], { paused: picture }), '');
 
@@ -207,7 +197,7 @@ for (const setup of setups) {
       assert.equal(faults(await screenshot(page), ['same=before'], { before: picture }), '');
     });
 
-    test('"q" stops it, keeps the last picture and says how it ended', async () => {
+    test(`${quoted(keys.quit)} stops it, keeps the last picture and says how it ended`, async () => {
       const paused = await press(page, expected.pauseKey);
       const last = await screenshot(page);
       await page.keyboard.press(expected.quitKey);
@@ -282,9 +272,7 @@ for (const setup of setups) {
     });
 
     test('axe-core finds nothing to mend on it', async () => {
-      const { violations } = await new AxePuppeteer(page).analyze();
-      assert.deepEqual(violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`),
-                       []);
+      assert.deepEqual(await axeViolations(page), []);
     });
 
     test('shows the desktop program\'s picture at the same frame', async (t) => {
@@ -307,8 +295,7 @@ for (const setup of setups) {
 
 // The page as other users have it: on a phone, with the program missing,
 // with JavaScript off.
-describe('Chromium on SwiftShader, as other users have it', () => {
-  suiteName = 'Chromium on SwiftShader, as other users have it ';
+suite('Chromium on SwiftShader, as other users have it', () => {
   let page;
   let errors;
   const browser = browserForSuite(chromium, () => ({ page, errors }));
@@ -402,17 +389,8 @@ describe('Chromium on SwiftShader, as other users have it', () => {
   });
 });
 
-suiteName = '';
-
 // Without WebGL, in each browser, the page says so rather than failing.
-// Chromium keeps WebGL in workers when told to disable it (--disable-webgl,
-// --disable-3d-apis); with neither a GPU nor its software renderer, it has none.
-const chromiumWithoutRenderer = { ...chromium, launch: { ...chromium.launch, args: [] } };
-for (const { name, setup, options } of [
-  { name: 'Chromium', setup: chromiumWithoutRenderer,
-    options: { args: ['--disable-gpu', '--disable-software-rasterizer'] } },
-  { name: 'Firefox', setup: firefox, options: { prefs: { 'webgl.disabled': true } } },
-]) {
+for (const { name, noWebGL: { setup, ...options } } of otherUsers) {
   test(`${name} without WebGL: the page says so in plain words`, async () => {
     const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
     try {
@@ -428,20 +406,15 @@ for (const { name, setup, options } of [
   });
 }
 
-// Asked for less motion, in each browser: by the media feature puppeteer
-// emulates in Chromium, by the setting that stands for the system's in Firefox.
-for (const { name, setup, options, before: beforeOpening } of [
-  { name: 'Chromium', setup: chromium, options: {},
-    before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
-  { name: 'Firefox', setup: firefox, options: { prefs: { 'ui.prefersReducedMotion': 1 } } },
-]) {
+// Asked for less motion, in each browser.
+for (const { name, setup, lessMotion: { before: beforeOpening, ...options } } of otherUsers) {
   test(`${name} asked for less motion: draws the first frame and waits, saying how to start it`,
        async () => {
     const browser = await launchBrowser(setup, { folder: folder.folder, ...options });
     try {
       const { page, errors } = await openPage(browser.browser, site.url, { before: beforeOpening });
-      const words = 'Paused, as this device asks for less motion. Press Pause or a to start it; ' +
-                    'Step or space draws one frame.';
+      const words = `Paused, as this device asks for less motion. Press Pause or ${pauseName} to start it; ` +
+                    `Step or ${stepName} draws one frame.`;
       assert.equal(await statusSays(page, words), words);
       assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
       // The first frame's ball is on the bottom edge, half of it out of the

@@ -8,8 +8,11 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before, describe, test as nodeTest } from 'node:test';
+import { AxePuppeteer } from '@axe-core/puppeteer';
 import puppeteer from 'puppeteer-core';
-import { expected } from './expected.mjs';
+import { expected, keyName, keys } from './expected.mjs';
+import { median } from './statistics.mjs';
 
 export { serveSite } from './site.mjs';
 
@@ -20,9 +23,12 @@ const testsBuild = process.env.QUORVANE_TESTS_BUILD ?? path.join(sourceDir, 'bui
 const desktopFrame = path.join(testsBuild, 'desktop_frame');
 const pictureCheckTool = path.join(testsBuild, 'picture_check');
 
-export { expected };
+export { expected, keyName, keys };
 export const title = expected.title;
 export const windowSize = { width: expected.windowWidth, height: expected.windowHeight };
+// The browsers' viewport: room for the program's page with its picture at
+// the window's full size, beside the page's margins.
+export const viewport = { width: windowSize.width + 160, height: windowSize.height + 220 };
 
 // Everything the browsers write goes to one folder, removed at the end.
 export function privateFolder() {
@@ -83,6 +89,64 @@ export function setup(name) {
   if (!found) throw new Error(`no browser setup named "${name}"`);
   return found;
 }
+export const chromium = setup('Chromium on SwiftShader');
+export const firefox = setup('Firefox on llvmpipe');
+
+// Each browser as other users have it: asked for less motion (the media
+// feature puppeteer emulates in Chromium, the setting that stands for the
+// system's in Firefox), and without WebGL: Chromium keeps WebGL in workers
+// when told to disable it (--disable-webgl, --disable-3d-apis); with neither
+// a GPU nor its software renderer, it has none. `before` is done to a page
+// before it opens; the rest are launchBrowser's options.
+export const otherUsers = [
+  { name: 'Chromium', setup: chromium,
+    lessMotion: { before: (page) => page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]) },
+    noWebGL: { setup: { ...chromium, launch: { ...chromium.launch, args: [] } },
+               args: ['--disable-gpu', '--disable-software-rasterizer'] } },
+  { name: 'Firefox', setup: firefox, lessMotion: { prefs: { 'ui.prefersReducedMotion': 1 } },
+    noWebGL: { setup: firefox, prefs: { 'webgl.disabled': true } } },
+];
+
+// The cases of a suite, each named by the suite and its own name for the
+// evidence a failed one leaves (keepEvidence): Debian 12's node has no
+// t.fullName. Each fails after caseTimeout ms rather than hanging.
+let suiteName = '';
+let timeout = 120000;
+export function caseTimeout(ms) {
+  timeout = ms;
+}
+export function suite(name, body) {
+  describe(name, () => {
+    const outer = suiteName;
+    suiteName = `${name} `;
+    try {
+      body();
+    } finally {
+      suiteName = outer;
+    }
+  });
+}
+export function test(name, body) {
+  return nodeTest(name, { timeout }, keepEvidence(`${suiteName}${name}`, body));
+}
+
+// A browser of the setup for the cases of the suite it is called in, started
+// before them and closed after them, in `folder`; gives a function that
+// gives the browser.
+export function browserForSuite(chosen, folder) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(chosen, { folder: folder() });
+  });
+  after(async () => browser?.close());
+  return () => browser.browser;
+}
+
+// What axe-core finds to mend on a page, a line for each rule broken.
+export async function axeViolations(page) {
+  const { violations } = await new AxePuppeteer(page).analyze();
+  return violations.map(({ id, nodes }) => `${id}: ${nodes.map((n) => n.target).join(', ')}`);
+}
 
 // What a single call to a browser may take before it fails, in ms: well
 // within a test case's time-out, so that a browser that stops answering
@@ -103,7 +167,7 @@ export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs
   process.env.TMPDIR = folder;
   try {
     const browser = await puppeteer.launch({ ...setup.launch, args, env, extraPrefsFirefox: prefs,
-                                             defaultViewport: { width: 800, height: 700 },
+                                             defaultViewport: viewport,
                                              timeout: callTimeout, protocolTimeout: callTimeout });
     const pid = browser.process()?.pid;
     return {
@@ -258,7 +322,7 @@ export async function timerDelay(page, count = 41) {
       resolve(delays);
     }, 0);
   }), count));
-  return delays.sort((a, b) => a - b)[Math.floor(count / 2)];
+  return median(delays);
 }
 
 // Waits until `test`, run in the page with `arg`, gives a true value, and

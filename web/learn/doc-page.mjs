@@ -1,11 +1,13 @@
 // how-it-works as a page of the site, beside learn.html, from the document
 // itself: Markdown to HTML by cmark-gfm, links to the learner's page made
 // links within the site, links to the other documents, which the site has
-// not, left as their words. The pictures it shows must be in the site.
+// not, left as their words. The pictures it shows must be in the site. It
+// has the pages' shell (web/shell.mjs) and their words for the other pages.
 //   node web/learn/doc-page.mjs DOC.md OUT.html
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { inShell } from '../shell.mjs';
 
 const [doc, out] = process.argv.slice(2);
 let body = execFileSync('cmark-gfm', ['--unsafe', '-e', 'table', '-e', 'autolink', doc],
@@ -24,18 +26,17 @@ if (missing.length) {
   process.exit(1);
 }
 const title = body.match(/<h1[^>]*>(.*?)<\/h1>/)?.[1] ?? 'How it works';
-fs.writeFileSync(out, `<!doctype html>
+// The shell fills in what is written {{...}}; the document's own text is
+// kept as it is.
+const shell = inShell(`<!doctype html>
 <html lang="en">
 <head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Quorvane: ${title.toLowerCase()}</title>
+<!-- shell -->
+<title>Quorvane: ${title.toLowerCase().replace(/[{}]/g, '')}</title>
 <meta name="description" content="How Quorvane works, for someone learning graphics: its code, the view box and its units, one frame, the ball, the pacing and the keys.">
-<link rel="icon" href="icon.svg" type="image/svg+xml">
 <style>
-  body { margin: 0; font: 16px/1.5 sans-serif; color: #222; background: #fff; }
-  main { box-sizing: border-box; max-width: 760px; padding: 8px 16px 16px; }
-  a { color: #1a4fb5; }
+  body { background: #fff; }
+  main { max-width: 760px; }
   pre { overflow-x: auto; background: #f4f4f4; padding: 8px; font: 14px/1.4 monospace; }
   img { max-width: 100%; height: auto; }
   table { border-collapse: collapse; display: block; overflow-x: auto; }
@@ -45,8 +46,9 @@ fs.writeFileSync(out, `<!doctype html>
 </head>
 <body>
 <main>
-<p><a href="index.html">The program's page</a> · <a href="learn.html">The learner's page</a></p>
-${body}</main>
+<p>{{link.program}} · {{link.learner}}</p>
+<!-- body --></main>
 </body>
 </html>
 `);
+fs.writeFileSync(out, shell.replace('<!-- body -->', () => body));

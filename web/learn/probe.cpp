@@ -31,10 +31,15 @@ static double ballAt[2];
 // The phase the frame is drawn at: the phase when its first vertex is sent,
 // as the phase changes only once the frame is drawn.
 static double framePhase = 0.0;
+// The frame being drawn and the next one, numbered from 1, the first frame
+// drawn, at a phase of 0: frame n's trace starts at (n - 1) x phaseStep.
+static std::int32_t frameNumber = 0;
+static std::int32_t nextFrame = 1;
 
 void __wrap_glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
   if (vertexCount == 0) {
     framePhase = phase;
+    frameNumber = nextFrame++;
   }
   if (vertexCount < mostVertices) {
     vertices[2 * vertexCount] = x;
@@ -76,17 +81,19 @@ EMSCRIPTEN_KEEPALIVE void learnShape(double newFreqX, double newFreqY, double ne
 EMSCRIPTEN_KEEPALIVE const double* learnVertices() { return vertices; }
 EMSCRIPTEN_KEEPALIVE std::int32_t learnVertexCount() { return vertexCount; }
 EMSCRIPTEN_KEEPALIVE double learnFramePhase() { return framePhase; }
+EMSCRIPTEN_KEEPALIVE std::int32_t learnFrame() { return frameNumber; }
 EMSCRIPTEN_KEEPALIVE double learnBallX() { return ballAt[0]; }
 EMSCRIPTEN_KEEPALIVE double learnBallY() { return ballAt[1]; }
 EMSCRIPTEN_KEEPALIVE void learnForgetFrame() { vertexCount = 0; }
 
-// Frame n, reached as the program reaches it: the phase from 0 by n
-// additions of the step, then the display handler.
+// Frame n (from 1), reached as the program reaches it: the phase from 0 by
+// n - 1 additions of the step, then the display handler.
 EMSCRIPTEN_KEEPALIVE void learnGoTo(std::int32_t frame) {
   phase = 0.0;
-  for (std::int32_t i = 0; i < frame; ++i) {
+  for (std::int32_t i = 1; i < frame; ++i) {
     phase += phaseStep;
   }
+  nextFrame = frame;
   displayFrame();
 }
 

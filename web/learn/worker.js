@@ -1,14 +1,15 @@
 // The start of the learner's worker (before the figure's runtime): the figure
 // draws to a canvas of the worker's own, and the page steers it with
 // messages of one shape, { type, ... }, once it is ready:
-//   step                the space key: one frame
-//   pause               the "a" key: pause or resume
-//   goto {frame}        frame n, from a phase of 0 by n additions
+//   step                the program's step key: one frame
+//   pause               its pause key: pause or resume
+//   goto {frame}        frame n, from a phase of 0 by n - 1 additions (frames
+//                       are numbered from 1, the first frame, at a phase of 0)
 //   shape {freqX, freqY, phaseStep, traceSamples}
 //                       new values, and the frame shown drawn again with them
 //   tour {count}        the frames from the one shown on, each as tourFrame
 //                       {picture, index}, then the frame shown again
-// and is told: window {title, width, height}, ready {values...}, frame
+// and is told: window {title, width, height, keys} first, ready {values...}, frame
 // {picture, frame, phase, step, vertices, ball}, pace {draw, spin, idle,
 // sleep}, and noWebGL, contextLost or failed. The figure runs on the
 // program's page's toolkit (web/toolkit.js), and paces itself as there.
@@ -17,9 +18,8 @@ Module['noExitRuntime'] = true;
 
 var learn = {
   startPaused: false,
-  // The index of the next frame drawn: frame 0 is drawn at a phase of 0.
-  nextFrame: 0,
-  shown: 0,
+  // The number of the last frame shown, as the figure counts them.
+  shown: 1,
   // When the idle handler's last call returned (performance.now(), ms).
   lastReturn: null,
   // The index within the tour of the frame being drawn for it, or null.
@@ -44,7 +44,7 @@ Module['quorvaneShow'] = function(canvas) {
   var from = Module['_learnVertices']() / 8;
   var vertices = new Float64Array(HEAPF64.subarray(from, from + 2 * count));
   Module['_learnForgetFrame']();
-  learn.shown = learn.nextFrame++;
+  learn.shown = Module['_learnFrame']();
   postMessage({
     type: 'frame', picture: picture, frame: learn.shown, phase: Module['_learnFramePhase'](),
     step: Module['_learnPhaseStep'](),
@@ -70,8 +70,8 @@ function learnRunning() {
 // The window's first frame is the display handler's, as when it is first
 // shown; asked to start paused, the figure gets its pause key then.
 Module['quorvaneStart'] = function() {
-  Module['_learnGoTo'](0);
-  if (learn.startPaused) Module['_learnKey'](quorvaneKeys.pause.charCodeAt(0));
+  Module['_learnGoTo'](1);
+  if (learn.startPaused) Module['_learnKey'](_quorvanePauseKey());
   postMessage({
     type: 'ready', freqX: Module['_learnFreqX'](), freqY: Module['_learnFreqY'](),
     phaseStep: Module['_learnPhaseStep'](), traceSamples: Module['_learnTraceSamples'](),
@@ -84,15 +84,14 @@ Module['quorvaneStart'] = function() {
 // The page's own messages; the toolkit calls the idle handler meanwhile.
 Module['quorvaneMessages'] = {
   step: function() {
-    Module['_learnKey'](quorvaneKeys.step.charCodeAt(0));
+    Module['_learnKey'](_quorvaneStepKey());
   },
   pause: function() {
-    Module['_learnKey'](quorvaneKeys.pause.charCodeAt(0));
+    Module['_learnKey'](_quorvanePauseKey());
     learn.lastReturn = null;
     postMessage({ type: 'running', running: learnRunning() });
   },
   goto: function(data) {
-    learn.nextFrame = data.frame;
     Module['_learnGoTo'](data.frame);
   },
   // Each frame of the tour reached as "go to frame n" reaches it.
@@ -102,12 +101,10 @@ Module['quorvaneMessages'] = {
       Module['_learnGoTo'](learn.shown + i);
     }
     learn.touring = null;
-    learn.nextFrame = learn.shown;
     Module['_learnGoTo'](learn.shown);
   },
   shape: function(data) {
     Module['_learnShape'](data.freqX, data.freqY, data.phaseStep, data.traceSamples);
-    learn.nextFrame = learn.shown;
     Module['_learnGoTo'](learn.shown);
   },
 };
