@@ -78,9 +78,10 @@ std::string describe(const Image& image) {
   const ColourCounts counts = countColours(image);
   std::string words = std::to_string(image.width) + " x " + std::to_string(image.height) + " image";
   // In the order of their names.
-  for (const auto& [name, count] :
-       {std::pair<const char*, int>{"black", counts.black}, {"red", counts.red},
-        {"white", counts.white}, {"yellow", counts.yellow}}) {
+  for (const auto& [name, count] : {std::pair<const char*, int>{"black", counts.black},
+                                    {"red", counts.red},
+                                    {"white", counts.white},
+                                    {"yellow", counts.yellow}}) {
     if (count > 0) {
       words += ", " + std::to_string(count) + " " + name;
     }
