@@ -110,8 +110,8 @@ TEST_P(ImageComparisonTest, SaysWhereTheyDifferAndKeepsBothPictures) {
   EXPECT_EQ(message.substr(0, at), std::string("shot differs from paused: ") + c.fault);
   ASSERT_NE(at, std::string::npos) << "no pictures named in: " << message;
   ASSERT_NE(between, std::string::npos) << "no pictures named in: " << message;
-  const std::vector<std::string> paths = {message.substr(at + lead.size(), between - at - lead.size()),
-                                          message.substr(between + 5)};
+  const std::vector<std::string> paths = {
+      message.substr(at + lead.size(), between - at - lead.size()), message.substr(between + 5)};
   std::vector<Image> pictures;
   for (const std::string& path : paths) {
     EXPECT_EQ(path.rfind(QUORVANE_PICTURES_FOLDER "/", 0), 0u) << path;

@@ -64,7 +64,8 @@ TEST(Statistics, MedianAndNearestRankPercentilesAreAsTheSharedCasesSay) {
   for (const Case& one : all) {
     ASSERT_FALSE(one.figures.empty()) << one.line;
     for (const auto& [name, result] : one.figures) {
-      ASSERT_TRUE(name == "median" || (name.size() > 1 && name[0] == 'p')) << one.line << ": " << name;
+      ASSERT_TRUE(name == "median" || (name.size() > 1 && name[0] == 'p'))
+          << one.line << ": " << name;
       const double found =
           name == "median" ? median(one.values) : percentile(one.values, std::stod(name.substr(1)));
       const double wanted = numberOf(result);
