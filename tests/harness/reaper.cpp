@@ -69,6 +69,10 @@ std::map<pid_t, unsigned long long> groupsNamed() {
       groups.erase(id);
     }
   }
+  // The end of the stream: the test process has gone.
+  if (channel != nullptr) {
+    std::fclose(channel);
+  }
   for (auto group = groups.begin(); group != groups.end();) {
     ProcessStatus leader;
     const bool taken =
