@@ -122,8 +122,8 @@ import { quorvaneScreen } from './screen.js';
     stop(running ? status.stopped : status.notLoaded);
   }
 
-  // A character typed reaches the program as typed, so Caps Lock's "A" is
-  // not "a". Named keys such as Tab, and shortcuts, are the browser's.
+  // A character typed reaches the program as typed, so Caps Lock's capital
+  // is not the program's small letter. Named keys such as Tab, and shortcuts, are the browser's.
   canvas.addEventListener('keydown', function(event) {
     var key = event.key;
     if (key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey) return;

@@ -17,7 +17,7 @@ export function keyName(key) {
 }
 
 // What each key does, as a screen reader is told it: "space steps one
-// frame, a pauses and resumes", for the keys named, in that order.
+// frame, " and so on, for the keys named, in that order.
 const keyDoes = { step: 'steps one frame', pause: 'pauses and resumes', quit: 'quits' };
 export function keysWords(keys, which) {
   return which.map((action) => keyName(keys[action]) + ' ' + keyDoes[action]).join(', ');

@@ -1,5 +1,5 @@
 // The real program through rounds of an input storm: every key on the
-// keyboard but "q", held keys that repeat, pointer clicks and drags, resizes
+// keyboard but the quit key, held keys that repeat, pointer clicks and drags, resizes
 // and exposures, bounded in time by QUORVANE_SOAK_SECONDS (30 by default);
 // then a steady animation, whose resident size shows a frame that keeps
 // memory.
@@ -57,9 +57,10 @@ class SoakTest : public testing::Test {
     XSync(display(), False);
   }
 
-  // Taps every key code the keyboard map gives, except those that type "q",
-  // then undoes any lock (Caps Lock, Num Lock) that the taps left on.
-  void tapEveryKeyButQ() const {
+  // Taps every key code the keyboard map gives, except those that type the
+  // quit key, then undoes any lock (Caps Lock, Num Lock) that the taps left
+  // on.
+  void tapEveryKeyButQuit() const {
     // Either case of the letter, since Caps Lock may be left on by a tap.
     const auto typesQuit = [](KeySym typed) {
       const int quit = expected::quitKey;
@@ -181,7 +182,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
   std::vector<long> residentAfterRound;
   int rounds = 0;
   while (std::chrono::steady_clock::now() < end || rounds < 2) {
-    tapEveryKeyButQ();
+    tapEveryKeyButQuit();
     // A held space repeats, and each repeat draws a frame.
     if (animating()) {
       tapKey(display(), keysymOf(expected::pauseKey));
@@ -192,7 +193,7 @@ TEST_F(SoakTest, StaysUpAndStepsOncePerFrameThroughAnInputStorm) {
     holdKey(keysymOf(expected::pauseKey), Millis(1000));
     holdKey(XK_x, Millis(800));
 
-    // "a" an odd number of times flips the animation, an even number keeps it.
+    // The pause key an odd number of times flips the animation, an even number keeps it.
     const bool wasRunning = animating();
     for (int tap = 0; tap < 3; ++tap) {
       tapKey(display(), keysymOf(expected::pauseKey));

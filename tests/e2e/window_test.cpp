@@ -6,8 +6,8 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 
 #include "harness/image.h"
@@ -100,8 +100,15 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
   const int centreX = geometry.x + geometry.width / 2;
   const int centreY = geometry.y + geometry.height / 2;
 
-  for (KeySym key : std::initializer_list<KeySym>{XK_A, XK_Q, XK_b, XK_Return, XK_Escape, XK_Left,
-                                                  XK_F1, XK_1}) {
+  // The other case of the pause and quit keys is another character, and "b"
+  // no key of the program's.
+  static_assert(expected::stepKey != 'b' && expected::pauseKey != 'b' && expected::quitKey != 'b');
+  const auto otherCase = [](char key) {
+    return keysymOf(static_cast<char>(std::toupper(static_cast<unsigned char>(key))));
+  };
+  for (KeySym key :
+       {otherCase(expected::pauseKey), otherCase(expected::quitKey), KeySym{XK_b},
+        KeySym{XK_Return}, KeySym{XK_Escape}, KeySym{XK_Left}, KeySym{XK_F1}, KeySym{XK_1}}) {
     tapKey(display(), key);
   }
   for (unsigned int button : {1u, 2u, 3u, 4u, 5u}) {

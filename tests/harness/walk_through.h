@@ -1,10 +1,10 @@
 // The walk-through every stack's window takes, through the keys a user
-// presses: "a" pauses, and the picture holds, of the figure's colours alone,
-// mostly white; spaces step the ball clear of the window's edges, where the
-// border and the trace are checked; one more space moves the ball one step
-// along the curve, still clear of the edges, and draws one frame; "a"
-// resumes, and the animation keeps running; "q" ends the program with the
-// status it is expected to.
+// presses: the pause key pauses, and the picture holds, of the figure's
+// colours alone, mostly white; steps move the ball clear of the window's
+// edges, where the border and the trace are checked; one more step moves the
+// ball one sample along the curve, still clear of the edges, and draws one
+// frame; the pause key resumes, and the animation keeps running; the quit
+// key ends the program with the status it is expected to.
 #pragma once
 
 #include <functional>
@@ -99,7 +99,7 @@ struct WalkThrough {
   // (what a compositor shows, a resize), with the paused program to step:
   // the window's picture when they are done.
   std::function<Image(const Image& stepped, PausedProgram& paused)> whilePaused;
-  // How long the program may take to end after "q".
+  // How long the program may take to end after the quit key.
   Millis quitTimeout{5000};
 };
 

@@ -62,7 +62,7 @@ TEST_F(HandlerTest, SpaceDrawsOneFrameRunningOrPaused) {
   }
 }
 
-TEST_F(HandlerTest, LetterATogglesTheAnimation) {
+TEST_F(HandlerTest, PauseKeyTogglesTheAnimation) {
   onKey(expected::pauseKey, 0, 0);
   EXPECT_EQ(animating, 0);
   onKey(expected::pauseKey, 0, 0);
@@ -71,9 +71,12 @@ TEST_F(HandlerTest, LetterATogglesTheAnimation) {
 }
 
 TEST_F(HandlerTest, OtherKeysAndThePointerDoNothing) {
-  const unsigned char keys[] = {'A', 'Q', 'x', '\r', 0x1b, '\0', 0x7f, 0xff, 'b', 'p'};
-  for (unsigned char key : keys) {
-    onKey(key, 5, 5);
+  // Every code but the keys', the other case of each key among them.
+  for (int code = 0; code < 256; ++code) {
+    const auto key = static_cast<unsigned char>(code);
+    if (key != expected::stepKey && key != expected::pauseKey && key != expected::quitKey) {
+      onKey(key, 5, 5);
+    }
   }
   ignorePointer(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 10);
   ignorePointer(20, 30);
@@ -83,7 +86,7 @@ TEST_F(HandlerTest, OtherKeysAndThePointerDoNothing) {
   EXPECT_EQ(animating, 1);
 }
 
-TEST_F(HandlerTest, LetterQExitsWithStatusMinusOneThroughExitHandlers) {
+TEST_F(HandlerTest, QuitKeyExitsWithStatusMinusOneThroughExitHandlers) {
   // Status -1 reaches the parent as 255. The message shows that exit
   // handlers ran, so the process left through the full exit routine.
   EXPECT_EXIT(

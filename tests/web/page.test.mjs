@@ -14,7 +14,7 @@ import {
 
 // Each case fails after two minutes rather than hanging (caseTimeout); the
 // longest takes about ten seconds. A failed one leaves its evidence.
-// What the page says once "q" has ended the program: the status the program
+// What the page says once the quit key has ended the program: the status the program
 // gives, of which its parent sees the low byte, exitStatusOfQ.
 const endedByQ = `Quorvane ended with status ${(expected.exitStatusOfQ << 24) >> 24}.`;
 // The keys as the page's words name them, and as the cases' names do.
@@ -147,11 +147,13 @@ for (const setup of setups) {
     });
 
     test('keys reach it only while it has the focus, as the characters typed', async () => {
-      // Caps Lock's "A" is not "a": once it is taken, frames still come.
-      await drawsPast(page, await press(page, expected.pauseKey.toUpperCase()), 'frames after "A"');
+      // Caps Lock's pause key is another character: once it is taken, frames
+      // still come.
+      const capital = expected.pauseKey.toUpperCase();
+      await drawsPast(page, await press(page, capital), `frames after "${capital}"`);
 
-      // Tab moves the focus on, to the first button, which shows it, and an
-      // "a" typed elsewhere is not the figure's.
+      // Tab moves the focus on, to the first button, which shows it, and the
+      // pause key typed elsewhere is not the figure's.
       await page.keyboard.press('Tab');
       await waitFor(page, 'Tab to move the focus to the Step button',
                     () => document.activeElement.id === 'step', { seen: () => document.activeElement.id });
@@ -169,14 +171,14 @@ for (const setup of setups) {
 
       // A click gives the canvas the focus back, and its keys again. The
       // program takes the click after anything the page sent before it: had
-      // the "a" reached it, no frame would follow.
+      // the pause key reached it, no frame would follow.
       const clicked = await taken(page, () => page.click('canvas'), { what: 'the click', input: 'button', count: 2 });
-      await drawsPast(page, clicked, 'frames after a click that followed an "a" typed in a field');
+      await drawsPast(page, clicked, `frames after a click that followed a "${expected.pauseKey}" typed in a field`);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
       const paused = await press(page, expected.pauseKey);
-      await waitFor(page, 'the Pause button to show the program paused after "a"',
+      await waitFor(page, `the Pause button to show the program paused after "${expected.pauseKey}"`,
                     () => document.getElementById('pause').getAttribute('aria-pressed') === 'true');
-      assert.equal(await press(page, expected.stepKey), paused + 1, '"a" did not pause it after a click');
+      assert.equal(await press(page, expected.stepKey), paused + 1, `"${expected.pauseKey}" did not pause it after a click`);
     });
 
     test('clicks and drags draw nothing', async () => {
@@ -424,10 +426,10 @@ for (const { name, setup, lessMotion: { before: beforeOpening, ...options } } of
       assert.equal(found, '');
       assert.ok(ball?.area > 300, 'no ball');
       // However long it waited, nothing but the first frame was drawn until
-      // "a" was taken.
+      // the pause key was taken.
       assert.equal(await press(page, expected.pauseKey), 1, 'drew more than the first frame');
       assert.equal(await statusSays(page, 'Running.'), 'Running.');
-      await drawsPast(page, 5, '"a" to start it');
+      await drawsPast(page, 5, `"${expected.pauseKey}" to start it`);
       assert.deepEqual(errors, []);
     } finally {
       await browser.close();

@@ -353,7 +353,7 @@ export const framesDrawn = (page) => page.evaluate(() => window.quorvaneFrames.l
 // gave, `count` inputs of the kind `input` (key, button or drag) after any
 // before them, and for the page to have shown what came before that word;
 // gives the frames drawn by then. A frame the handler draws (space) is in
-// it, and once "a" is taken no frame follows.
+// it, and once the pause key is taken no frame follows.
 export async function taken(page, act, { what, input = 'key', count = 1, timeout = 5000 }) {
   const from = await page.evaluate(() => window.quorvaneTold.length);
   await act();
