@@ -30,7 +30,10 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
   for (int step = 0; step < 20; ++step) {
     tapKey(display, keysymOf(expected::stepKey));
   }
-  XResizeWindow(display, started.window(), 400, 300);
+  // Smaller, and still over the window's middle, where the pointer is: the
+  // focus follows it.
+  XResizeWindow(display, started.window(), expected::windowWidth * 5 / 8,
+                expected::windowHeight * 5 / 8);
   XSync(display, False);
   tapKey(display, keysymOf(expected::pauseKey));
   ASSERT_TRUE(waitForFrames(300)) << "waited 3 minutes for 300 frames";

@@ -136,11 +136,17 @@ TEST_F(WindowTest, OtherKeysAndThePointerChangeNothing) {
 TEST_F(WindowTest, ResizingStretchesTheFigureToTheNewShape) {
   start();
   paused_->pause();
-  const int width = 800;
-  const int height = 300;
+  // Wider and flatter than the window, and still over the window's middle,
+  // where the pointer was put: the focus follows it.
+  const int width = expected::windowWidth * 5 / 4;
+  const int height = expected::windowHeight * 5 / 8;
   XResizeWindow(display(), window_, width, height);
   XSync(display(), False);
-  ASSERT_TRUE(waitUntil([&] { return shot().width == width; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const Image resized = shot();
+    return resized.width == width && resized.height == height;
+  })) << "waited for the window to show "
+      << width << " x " << height;
   // The program has the resize's events before a key tapped after it.
   paused_->takeInput();
   const Image picture = stepUntilBallClearOfEdges(paused_->picture());

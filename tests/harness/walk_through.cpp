@@ -160,8 +160,10 @@ void walkThrough(const WalkThrough& walk, Program& program) {
 }
 
 Image expectStretchedWhenResized(Display* display, Window window, PausedProgram& paused) {
-  const int width = 800;
-  const int height = 300;
+  // Wider and flatter than the window, and still over the window's middle,
+  // where the pointer was put: a focus that follows the pointer stays.
+  const int width = expected::windowWidth * 5 / 4;
+  const int height = expected::windowHeight * 5 / 8;
   XResizeWindow(display, window, width, height);
   XSync(display, False);
   EXPECT_TRUE(waitUntil([&] {

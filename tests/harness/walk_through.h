@@ -108,8 +108,9 @@ void walkThrough(const WalkThrough& walk, Program& program);
 
 // A phase a desktop's walk-through adds while paused (its `whilePaused`),
 // where the window manager carries out a client's resize: it stretches the
-// figure to the new size: the window is made 800 x 300, and once it shows
-// that size and the program has taken the resize, stepped until the ball
+// figure to the new size: the window is made 5/4 as wide and 5/8 as tall
+// (800 x 300), and once it shows that size and the program has taken the
+// resize, stepped until the ball
 // can be measured; its border and its ball's size are checked there. The
 // picture once done.
 Image expectStretchedWhenResized(Display* display, Window window, PausedProgram& paused);

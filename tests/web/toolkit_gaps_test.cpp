@@ -149,11 +149,13 @@ struct QuadCase {
 bool operator==(const WindowPoint& a, const WindowPoint& b) { return a.x == b.x && a.y == b.y; }
 
 TEST(LineQuadTest, SpansTheLineAlongItsMajorAxisAndTheWidthAcrossTheOther) {
+  constexpr float w = expected::windowWidth;
+  constexpr float h = expected::windowHeight;
   const QuadCase cases[] = {
       // The border's bottom edge on the window's edge: rows -1 to 1 lit, so
-      // row 0 shows.
-      {"horizontal", {0, 0}, {640, 0}, 2, {{{0, -1}, {0, 1}, {640, -1}, {640, 1}}}},
-      {"vertical", {640, 0}, {640, 480}, 2, {{{639, 0}, {641, 0}, {639, 480}, {641, 480}}}},
+      // row 0 shows; and its right edge likewise.
+      {"horizontal", {0, 0}, {w, 0}, 2, {{{0, -1}, {0, 1}, {w, -1}, {w, 1}}}},
+      {"vertical", {w, 0}, {w, h}, 2, {{{w - 1, 0}, {w + 1, 0}, {w - 1, h}, {w + 1, h}}}},
       {"shallow", {10, 10}, {110, 40}, 3, {{{10, 8.5}, {10, 11.5}, {110, 38.5}, {110, 41.5}}}},
       {"steep", {10, 10}, {40, 110}, 4, {{{8, 10}, {12, 10}, {38, 110}, {42, 110}}}},
       {"diagonal, x-major", {0, 0}, {-50, 50}, 2, {{{0, -1}, {0, 1}, {-50, 49}, {-50, 51}}}},
