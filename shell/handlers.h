@@ -6,7 +6,7 @@
 
 // The keys, compared case-sensitively: each press of stepKey draws one frame,
 // pauseKey pauses or resumes the animation, quitKey ends the process with
-// quitStatus, which its parent sees as 255.
+// quitStatus, which a POSIX parent sees as 255.
 inline constexpr unsigned char stepKey = ' ';
 inline constexpr unsigned char pauseKey = 'a';
 inline constexpr unsigned char quitKey = 'q';
