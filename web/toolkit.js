@@ -269,7 +269,8 @@ mergeInto(LibraryManager.library, {
     }
     // As Emscripten's toolkit makes its context, without what it does to the
     // page's document, which a worker has not. Whether the context is WebGL
-    // is Module's in Emscripten 3.1.6, Browser's in 3.1.69.
+    // is Browser's in Emscripten 3.1.69.
+    // Workaround (Debian 12; Emscripten 3.1.6): it is Module's there.
     GL.makeContextCurrent(handle);
     Module.ctx = GL.getContext(handle).GLctx;
     Module.useWebGL = Browser.useWebGL = true;
