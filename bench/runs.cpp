@@ -94,9 +94,12 @@ Instructions instructionsPerFrame(const XServer& server, const std::string& bina
   // The empty frame runs in the program's own window, title and all, and
   // draws no figure there. Under callgrind the probe's own work would count.
   Launch launch;
-  launch.wrapper = {VALGRIND_EXECUTABLE, "--tool=callgrind",
-                    "--callgrind-out-file=" + stem + ".out", "--toggle-collect=" + frameFunction,
-                    "--dump-after=" + frameFunction};
+  launch.wrapper = {VALGRIND_EXECUTABLE,
+                    "--tool=callgrind",
+                    "--callgrind-out-file=" + stem + ".out",
+                    "--toggle-collect=" + frameFunction,
+                    "--dump-after=" + frameFunction,
+                    "--vgdb=no"};
   launch.command = {binary};
   launch.probe.clear();
   launch.environment["LP_NUM_THREADS"] = "0";

@@ -15,7 +15,10 @@ TEST(MemcheckTest, RunsCleanForAFewHundredFrames) {
                     "--errors-for-leak-kinds=definite", "--show-leak-kinds=definite",
                     // Mesa unloads its driver before the leak check; keep its names so that
                     // the suppression can match.
-                    "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS};
+                    "--keep-debuginfo=yes", std::string("--suppressions=") + VALGRIND_SUPPRESSIONS,
+                    // No debugger's pipes in /tmp, which a valgrind ended by a failed
+                    // test's SIGKILL would leave behind.
+                    "--vgdb=no"};
   // A few frames a second under memcheck.
   launch.timeout = Millis(180000);
   ProgramUnderTest started(server, launch);
