@@ -20,7 +20,7 @@ build_packages=(g++ cmake make pkg-config libglut-dev libgl-dev libgl1-mesa-dri 
 display_packages=(xvfb xkb-data x11-xkb-utils libgl1-mesa-dri g++ cmake make libx11-dev)
 # What configuring the tests needs, besides building the program.
 test_packages=(libx11-dev libxtst-dev libgtest-dev libpng-dev libglib2.0-dev valgrind
-  desktop-file-utils nodejs)
+  desktop-file-utils nodejs libglm-dev)
 # The stacks the tests run the program on, but the desktops: window managers
 # (twm needs the core fonts, xfwm4 a bus), weston with its X server, and
 # zink on lavapipe.
