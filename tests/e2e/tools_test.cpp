@@ -1,16 +1,19 @@
 // The tools the scripts and the browser tests use: the picture checks on a
 // PNG file, against pictures of the real program and damaged copies of
-// them; the private Xvfb a command runs on; and the frame the pictures of
-// the figure are drawn from.
+// them; the private Xvfb a command runs on; and the frame, the start-up
+// and the pacing the pictures of the figure are drawn from.
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "harness/expected.h"
@@ -325,6 +328,91 @@ TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
   EXPECT_EQ(lines["shape"], shape);
 
   EXPECT_EQ(runToEnd({FIGURE_FRAME}).status, 2);
+}
+
+// program_frames' lines by their first word, the words after it.
+std::map<std::string, std::vector<std::vector<std::string>>> programFramesLines(
+    const std::string& text) {
+  std::map<std::string, std::vector<std::vector<std::string>>> lines;
+  std::istringstream input(text);
+  std::string line;
+  while (std::getline(input, line)) {
+    std::istringstream words(line);
+    std::string label;
+    words >> label;
+    std::vector<std::string> rest;
+    for (std::string word; words >> word;) {
+      rest.push_back(word);
+    }
+    lines[label].push_back(rest);
+  }
+  return lines;
+}
+
+std::string svgColour(std::uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", unsigned(colour));
+  return text;
+}
+
+TEST(ProgramFramesTest, PrintsStartUpFrameVertexAndPaceAsTheTestsExpectThem) {
+  const double phase = 1.0;
+  // Each frame's drawing in ms: two quick ones, one past the pause, one more.
+  const double slow = expected::frameDelayMs * 1.3;
+  const Finished run = runToEnd({PROGRAM_FRAMES, "1.0", "2", "2", std::to_string(slow), "2"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto lines = programFramesLines(run.output);
+  const auto number = [](const std::string& word) { return std::stod(word); };
+
+  using Words = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(lines["window"], (Words{{std::to_string(expected::windowWidth),
+                                     std::to_string(expected::windowHeight)}}));
+  EXPECT_EQ(lines["buffers"], (Words{{"2"}}));
+  EXPECT_EQ(lines["colour"], (Words{{"background", svgColour(expected::backgroundColour)},
+                                    {"border", svgColour(expected::borderColour)},
+                                    {"trace", svgColour(expected::traceColour)},
+                                    {"ball", svgColour(expected::ballColour)}}));
+  const std::string samples = std::to_string(expected::traceSamples);
+  ASSERT_EQ(lines["draws"].size(), 5u) << run.output;
+  EXPECT_EQ(lines["draws"][0], (std::vector<std::string>{"clear"}));
+  EXPECT_EQ(lines["draws"][1], (std::vector<std::string>{"loop", "4"}));
+  EXPECT_EQ(lines["draws"][2], (std::vector<std::string>{"strip", samples}));
+  EXPECT_EQ(number(lines["draws"][3].at(1)), expected::ballRadius);
+  EXPECT_EQ(lines["draws"][4], (std::vector<std::string>{"swap"}));
+  EXPECT_EQ(lines["trace"].size(), size_t(expected::traceSamples));
+  ASSERT_EQ(lines["next-trace"].size(), size_t(expected::traceSamples));
+  EXPECT_EQ(lines["next-trace"][0], lines["trace"][1]);
+
+  // The first sample, through the view box, to the pixel the text works out:
+  // across W/2 + x W/(2 halfWidth), up H/2 + y H/(2 halfHeight).
+  const double x = expected::curveX(phase);
+  const double y = expected::curveY(phase);
+  EXPECT_EQ(lines["modelview"], (Words{{"identity"}}));
+  ASSERT_EQ(lines["normalised"].size(), 1u) << run.output;
+  EXPECT_NEAR(number(lines["normalised"][0][0]), x / expected::halfWidth, 1e-12);
+  EXPECT_NEAR(number(lines["normalised"][0][1]), y / expected::halfHeight, 1e-12);
+  EXPECT_EQ(number(lines["clip"].at(0).at(3)), 1.0);
+  ASSERT_EQ(lines["pixel"].size(), 1u) << run.output;
+  const double w = expected::windowWidth;
+  const double h = expected::windowHeight;
+  EXPECT_NEAR(number(lines["pixel"][0][0]), w / 2 + x * w / (2 * expected::halfWidth), 1e-9);
+  EXPECT_NEAR(number(lines["pixel"][0][1]), h / 2 + y * h / (2 * expected::halfHeight), 1e-9);
+
+  // Quick frames start the pause apart; the slow one's successor starts as
+  // soon as it returns, and the pause is counted from there.
+  const auto& pace = lines["pace"];
+  ASSERT_EQ(pace.size(), 4u) << run.output;
+  const auto at = [&](size_t frame, size_t which) { return number(pace[frame][which]); };
+  const double pause = expected::frameDelayMs;
+  EXPECT_NEAR(at(0, 0), 0.0, 0.02);
+  EXPECT_NEAR(at(0, 1), 2.0, 0.02);
+  EXPECT_NEAR(at(1, 0), pause, 0.02);
+  EXPECT_NEAR(at(2, 0), 2 * pause, 0.02);
+  EXPECT_NEAR(at(2, 1), 2 * pause + slow, 0.02);
+  EXPECT_NEAR(at(3, 0), at(2, 1), 0.02);
+  EXPECT_NEAR(at(3, 2), at(3, 0) + pause, 0.02);
+
+  EXPECT_EQ(runToEnd({PROGRAM_FRAMES, "1.0"}).status, 2);
 }
 
 }  // namespace
