@@ -40,6 +40,8 @@ plot_packages=(gnuplot-nox)
 window_tool_packages=(x11-utils xdotool imagemagick)
 # Joining a tour's frames into one GIF (scripts/run).
 gif_packages=(gifsicle)
+# Taking the GIF's frames apart, to judge each (scripts/diagram --check).
+gif_frame_packages=(imagemagick)
 # Cross-building and trying the Windows build.
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis wine wine64 dpkg-dev
   strip-nondeterminism)

@@ -41,3 +41,9 @@ clone_commit() {
   git -c advice.defaultBranchName=false clone --quiet --no-hardlinks "$project_root" "$1" &&
     git -C "$1" checkout --quiet --detach "$commit"
 }
+
+# The frames of one whole tour of the figure, as scripts/run takes them: 2 pi
+# in s at the step given a frame, to the nearest whole frame.
+tour_frames() {
+  awk -v step="$1" 'BEGIN { printf "%d", 2 * atan2(0, -1) / step + 0.5 }'
+}
