@@ -262,20 +262,35 @@ TEST(PrivateDisplayTest, RunsTheCommandOnAnXvfbOfItsOwnAndEndsIt) {
   EXPECT_EQ(runToEnd({PRIVATE_DISPLAY}).status, 125);
 }
 
-// figure_frame's lines by their first word, each the numbers after it.
-std::map<std::string, std::vector<std::vector<double>>> figureFrameLines(const std::string& text) {
-  std::map<std::string, std::vector<std::vector<double>>> lines;
+// A tool's lines by their first word, each the words after it.
+std::map<std::string, std::vector<std::vector<std::string>>> linesByLabel(const std::string& text) {
+  std::map<std::string, std::vector<std::vector<std::string>>> lines;
   std::istringstream input(text);
   std::string line;
   while (std::getline(input, line)) {
     std::istringstream words(line);
     std::string label;
     words >> label;
-    std::vector<double> numbers;
-    for (double number = 0; words >> number;) {
-      numbers.push_back(number);
+    std::vector<std::string> rest;
+    for (std::string word; words >> word;) {
+      rest.push_back(word);
     }
-    lines[label].push_back(numbers);
+    lines[label].push_back(rest);
+  }
+  return lines;
+}
+
+// figure_frame's lines by their first word, each the numbers after it.
+std::map<std::string, std::vector<std::vector<double>>> figureFrameLines(const std::string& text) {
+  std::map<std::string, std::vector<std::vector<double>>> lines;
+  for (const auto& [label, all] : linesByLabel(text)) {
+    for (const std::vector<std::string>& words : all) {
+      std::vector<double> numbers;
+      for (const std::string& word : words) {
+        numbers.push_back(std::stod(word));
+      }
+      lines[label].push_back(numbers);
+    }
   }
   return lines;
 }
@@ -330,25 +345,6 @@ TEST(FigureFrameTest, PrintsTheFrameAsTheTestsExpectIt) {
   EXPECT_EQ(runToEnd({FIGURE_FRAME}).status, 2);
 }
 
-// program_frames' lines by their first word, the words after it.
-std::map<std::string, std::vector<std::vector<std::string>>> programFramesLines(
-    const std::string& text) {
-  std::map<std::string, std::vector<std::vector<std::string>>> lines;
-  std::istringstream input(text);
-  std::string line;
-  while (std::getline(input, line)) {
-    std::istringstream words(line);
-    std::string label;
-    words >> label;
-    std::vector<std::string> rest;
-    for (std::string word; words >> word;) {
-      rest.push_back(word);
-    }
-    lines[label].push_back(rest);
-  }
-  return lines;
-}
-
 std::string svgColour(std::uint32_t colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%06x", unsigned(colour));
@@ -361,7 +357,7 @@ TEST(ProgramFramesTest, PrintsStartUpFrameVertexAndPaceAsTheTestsExpectThem) {
   const double slow = expected::frameDelayMs * 1.3;
   const Finished run = runToEnd({PROGRAM_FRAMES, "1.0", "2", "2", std::to_string(slow), "2"});
   ASSERT_EQ(run.status, 0) << run.output;
-  auto lines = programFramesLines(run.output);
+  auto lines = linesByLabel(run.output);
   const auto number = [](const std::string& word) { return std::stod(word); };
 
   using Words = std::vector<std::vector<std::string>>;
