@@ -286,6 +286,7 @@ std::map<std::string, std::vector<std::vector<double>>> figureFrameLines(const s
   for (const auto& [label, all] : linesByLabel(text)) {
     for (const std::vector<std::string>& words : all) {
       std::vector<double> numbers;
+      numbers.reserve(words.size());
       for (const std::string& word : words) {
         numbers.push_back(std::stod(word));
       }
@@ -361,8 +362,9 @@ TEST(ProgramFramesTest, PrintsStartUpFrameVertexAndPaceAsTheTestsExpectThem) {
   const auto number = [](const std::string& word) { return std::stod(word); };
 
   using Words = std::vector<std::vector<std::string>>;
-  EXPECT_EQ(lines["window"], (Words{{std::to_string(expected::windowWidth),
-                                     std::to_string(expected::windowHeight)}}));
+  const std::string width = std::to_string(expected::windowWidth);
+  const std::string height = std::to_string(expected::windowHeight);
+  EXPECT_EQ(lines["window"], (Words{{width, height}}));
   EXPECT_EQ(lines["buffers"], (Words{{"2"}}));
   EXPECT_EQ(lines["colour"], (Words{{"background", svgColour(expected::backgroundColour)},
                                     {"border", svgColour(expected::borderColour)},
