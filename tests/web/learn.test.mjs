@@ -244,8 +244,8 @@ for (const setup of setups) {
         { values: { freqX: 5, freqY: 3 }, period: 2 * Math.PI,
           words: (step) => 'freqX : freqY = 5 : 3, in lowest whole terms, so x and y come back together every ' +
             `s = 2π (6.2832), the period P: 300.00 steps of ${step}. 5 is odd, so nothing turns back: the trace ` +
-            'is a closed loop. x = ±4 is reached 5 times on each side edge, the loops stacked up the sides (5 ' +
-            'from freqX), and y = ±3 3 times along the top and the bottom (3 from freqY).' },
+            'is a closed loop. x = ±4 is reached 5 times on each side edge, the loops stacked up the sides ' +
+            '(freqX\'s term, 5), and y = ±3 3 times along the top and the bottom (freqY\'s, 3).' },
         { values: { freqX: 4, freqY: 3 }, period: 2 * Math.PI, words: () => '= 4 : 3, in lowest whole terms, so ' +
           'x and y come back together every s = 2π (6.2832), the period P: 300.00 steps' },
         { values: { freqX: 6, freqY: 3 }, period: 2 * Math.PI / 3,

@@ -32,10 +32,7 @@ export function pipeline(x, y) {
   return { nx: nx, ny: ny, across: across, up: up, down: page.windowSize.height - up };
 }
 
-// A double as a fraction in lowest terms, top / bottom (BigInts): exactly,
-// from its bits, where the bottom is a power of two; or as the decimal the
-// page shows it by, the shortest that reads back as the same double, which
-// is how a reader writes it.
+// Fractions of whole numbers, top / bottom, as BigInts, bottom > 0.
 function gcd(a, b) {
   while (b !== 0n) {
     var r = a % b;
@@ -48,6 +45,10 @@ function lowest(top, bottom) {
   var g = gcd(top < 0n ? -top : top, bottom);
   return { top: top / g, bottom: bottom / g };
 }
+// A double as a fraction in lowest terms: exactly, from its bits, where the
+// bottom is a power of two; or as the decimal the page shows it by, the
+// shortest that reads back as the same double, which is how a reader writes
+// it.
 export function exactFraction(value) {
   bits.setFloat64(0, value);
   var n = bits.getBigUint64(0);
@@ -159,6 +160,6 @@ export function closingWords(shape) {
       piWords(3n * c.piTop, 4n * c.piBottom) + ', where x and y turn at once, and traced forward and back: no loops.';
   }
   return words + c.p + ' is odd, so nothing turns back: the trace is a closed loop. x = \u00b1' + halfWidth +
-    ' is reached ' + times(c.p) + ' on each side edge, the loops stacked up the sides (' + c.p + ' from freqX), ' +
-    'and y = \u00b1' + halfHeight + ' ' + times(c.q) + ' along the top and the bottom (' + c.q + ' from freqY).';
+    ' is reached ' + times(c.p) + ' on each side edge, the loops stacked up the sides (freqX\'s term, ' + c.p +
+    '), and y = \u00b1' + halfHeight + ' ' + times(c.q) + ' along the top and the bottom (freqY\'s, ' + c.q + ').';
 }
