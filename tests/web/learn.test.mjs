@@ -116,8 +116,13 @@ const docLinks = {
   '#frame=1': [['ball-words', '(305.3, 479.9) in pixels']],
   '#frame=121&sample=ball': [['ball-words', 'is 3.9800000000000026, 1 ulp from the last sample\'s 3.980000000000003'],
                              ['pipeline', 'The ball, on sample 79, s = 3.9800000000000026: in units']],
-  '#freqX=4': [['closing', 'is 4 : 3 in whole numbers: the figure closes at s = 2π (6.2832)']],
-  '#freqY=3.1': [['closing', 'is 50 : 31 in whole numbers: the figure closes at s = 20π (62.8319)']],
+  '#freqX=4': [['closing', '= 4 : 3, in lowest whole terms, so x and y come back together every s = 2π (6.2832)'],
+                ['closing', '4 is even, so x(P/2 − s) = x(s) and y(P/2 − s) = y(s), with P/2 = π: the trace is ' +
+                            'an open arc, from (4, -3) at s = π / 2 to (4, 3) at s = 3π / 2']],
+  '#freqY=3.1': [['closing', '= 5 : 3.1 = 50 : 31 in lowest whole terms, so x and y come back together every ' +
+                             's = 20π (62.8319), the period P: 3141.59 steps of 0.02.'],
+                 ['closing', '50 is even'], ['closing', 'the trace is an open arc']],
+  '#frame=618': [['frame-words', 'Frame 618: phase 12.339999999999826,']],
   '#traceSamples=300': [['frame-words', ', 300 samples,']],
 };
 
@@ -229,35 +234,140 @@ for (const setup of setups) {
       }
     });
 
-    test('closes the figure where it says, one tour on', async () => {
-      // A step that divides the closing s into whole frames, so that the
-      // tour's last frame starts where the first did, to rounding.
-      for (const { values, closes } of [
-        { values: { freqX: 4, freqY: 3 }, closes: 2 * Math.PI },
-        { values: { freqX: 6, freqY: 3 }, closes: 2 * Math.PI / 3 },
-        { values: { freqX: 5, freqY: 3.1 }, closes: 20 * Math.PI },
+    test('says whether the figure closes or turns back, and why, as the figure then does', async () => {
+      // A step that divides the period into 300 frames: the figure comes
+      // back 300 frames on, and not at half of them. A figure that turns
+      // back, p even, runs its arc backwards from half the period on: frame
+      // 72, from s = 71 steps to 150 (half the period), passes through frame
+      // 1's 80 points in the reverse order; a closed loop does not.
+      for (const { values, period, words } of [
+        { values: { freqX: 5, freqY: 3 }, period: 2 * Math.PI,
+          words: (step) => 'freqX : freqY = 5 : 3, in lowest whole terms, so x and y come back together every ' +
+            `s = 2π (6.2832), the period P: 300.00 steps of ${step}. 5 is odd, so nothing turns back: the trace ` +
+            'is a closed loop. x = ±4 is reached 5 times on each side edge, the loops stacked up the sides ' +
+            '(freqX\'s term, 5), and y = ±3 3 times along the top and the bottom (freqY\'s, 3).' },
+        { values: { freqX: 4, freqY: 3 }, period: 2 * Math.PI, words: () => '= 4 : 3, in lowest whole terms, so ' +
+          'x and y come back together every s = 2π (6.2832), the period P: 300.00 steps' },
+        { values: { freqX: 6, freqY: 3 }, period: 2 * Math.PI / 3,
+          words: (step) => '= 6 : 3 = 2 : 1 in lowest whole terms, so x and y come back together every ' +
+            `s = 2π / 3 (2.0944), the period P: 300.00 steps of ${step}. 2 is even, so x(P/2 − s) = x(s) and ` +
+            'y(P/2 − s) = y(s), with P/2 = π / 3: the trace is an open arc, from (-4, 3) at s = π / 6 to ' +
+            '(-4, -3) at s = π / 2, where x and y turn at once, and traced forward and back: no loops.' },
+        { values: { freqX: 5, freqY: 3.1 }, period: 20 * Math.PI, words: () => '= 5 : 3.1 = 50 : 31 in lowest ' +
+          'whole terms, so x and y come back together every s = 20π (62.8319), the period P: 300.00 steps' },
       ]) {
-        const phaseStep = closes / 300;
+        const phaseStep = period / 300;
+        const name = `${values.freqX} : ${values.freqY}`;
+        const said = words(phaseStep);
         const { page, errors } = await openLearner(browser(), '#frame=1');
         try {
           await setConstants(page, { ...values, phaseStep });
-          const closing = await wordsOf(page, 'closing', 'one tour is');
-          assert.match(closing, /one tour is 300 frames\.$/, closing);
+          assert.ok((await wordsOf(page, 'closing', said)).includes(said), `${name}: ${await text(page, 'closing')}`);
+          const retraces = (await text(page, 'closing')).includes('an open arc');
           // The step is set last: the numbers drawn with it are drawn with
           // all the values.
           await wordsOf(page, 'frame-words', `additions of ${phaseStep}.`);
           const start = await points(page);
           await goTo(page, 301);
-          assert.ok(samePoints(await points(page), start),
-                    `${JSON.stringify(values)}: the figure did not close after 300 frames`);
+          assert.ok(samePoints(await points(page), start), `${name}: the figure did not come back after 300 frames`);
           await goTo(page, 151);
-          assert.ok(!samePoints(await points(page), start),
-                    `${JSON.stringify(values)}: closed at half the tour`);
+          assert.ok(!samePoints(await points(page), start), `${name}: came back at half the period`);
+          await goTo(page, 72);
+          assert.equal(samePoints((await points(page)).reverse(), start), retraces,
+                       `${name}: ${retraces ? 'said to turn back, did not' : 'said to close, turned back'}`);
         } finally {
           await page.close();
         }
         assert.deepEqual(errors, []);
       }
+    });
+
+    test('counts the loops as the figure draws them, and says where no frame here comes back', async () => {
+      // One frame of 2000 samples over all but the last 2000th of the
+      // period, the figure's own vertices: x's turns near +-4 up the sides
+      // and y's near +-3 along the top and bottom, each counted once, the
+      // last sample's neighbour being the first's.
+      const { page } = await open('#frame=1');
+      // Each step differs from the one before, so that the frame drawn with
+      // it is known by it.
+      for (const { freqX, freqY, p, q } of [{ freqX: 5, freqY: 3, p: 5, q: 3 }, { freqX: 10, freqY: 6, p: 5, q: 3 },
+                                            { freqX: 3, freqY: 2, p: 3, q: 2 }]) {
+        const phaseStep = 2 * Math.PI * p / freqX / 2000;
+        await setConstants(page, { freqX, freqY, traceSamples: 2000, phaseStep });
+        await wordsOf(page, 'frame-words', `, 2000 samples, from s = phase by 2000 additions of ${phaseStep}.`);
+        const words = await text(page, 'closing');
+        assert.match(words, new RegExp(`= ${p} : ${q}.* x = ±4 is reached ${p} times on each side edge.* ` +
+                                       `y = ±3 ${q} times along the top and the bottom`), words);
+        const drawn = await points(page);
+        const turns = (axis, sign) => drawn.filter((point, i) => {
+          const at = (j) => sign * drawn[(j + drawn.length) % drawn.length][axis];
+          return at(i) > at(i - 1) && at(i) >= at(i + 1);
+        }).length;
+        assert.deepEqual([turns(0, 1), turns(0, -1), turns(1, 1), turns(1, -1)], [p, p, q, q],
+                         `${freqX} : ${freqY}: the turns of x (right, left) and of y (top, bottom)`);
+      }
+      // A ratio whose lowest terms are this long comes back only far past the
+      // last frame the page goes to.
+      await setConstants(page, { freqX: 5, freqY: 3.14159265358979, traceSamples: 80, phaseStep: 0.02 });
+      const words = 'freqX : freqY = 5 : 3.14159265358979 = 500000000000000 : 314159265358979 in lowest whole ' +
+                    'terms, so x and y come back together every s = 200000000000000π (6.283e+14), the period P: ' +
+                    '3.142e+16 steps of 0.02. That is far past frame 1000000, the last this page goes to: here the ' +
+                    'trace never comes back on itself, neither closing nor turning back.';
+      assert.equal(await wordsOf(page, 'closing', 'far past'), words);
+    });
+
+    test('gives the step\'s exact value and the ulps of phases and samples as how-it-works quotes them', async () => {
+      const doc = fs.readFileSync(path.join(sourceDir, 'docs/how-it-works.md'), 'utf8').replace(/\s+/g, ' ');
+      const quoted = (pattern) => {
+        const found = pattern.exec(doc);
+        assert.ok(found, `how-it-works no longer says ${pattern}`);
+        return found.slice(1);
+      };
+      const [top, power, digits] = quoted(/the double nearest it is (\d+) \/ 2\^(\d+) = (0\.\d+)\.\.\./);
+      const [mostFirst, atFirst] = quoted(/over the 80 samples of frame 1 they differ by up to (\d+) units in the last place \(ulps\), at sample (\d+)/);
+      const [mostLater, atLater, laterFrame] = quoted(/by up to (\d+), at sample (\d+), as they do from frame (\d+)'s phase/);
+      const [fiftiethPhase] = quoted(/frame 51's phase, fifty such additions from 0, is ([\d.]+) and not 1/);
+      // The step as the page gives it: its fraction is the program's step
+      // to the last bit, and its decimal that fraction exactly (top / 2^k x
+      // 10^k is whole and its digits' number).
+      const { page } = await open('#frame=1');
+      const stepText = await text(page, 'step-words');
+      const [, shownTop, shownPower, shownDecimal] =
+        /the double nearest it, (\d+) \/ 2\^(\d+) = (0\.\d+) exactly\./.exec(stepText) ?? [];
+      assert.ok(shownDecimal, stepText);
+      assert.equal(Number(shownTop) / 2 ** Number(shownPower), expected.phaseStep);
+      const decimals = shownDecimal.split('.')[1];
+      assert.equal(BigInt(decimals) * 2n ** BigInt(shownPower), BigInt(shownTop) * 10n ** BigInt(decimals.length));
+      assert.deepEqual([shownTop, shownPower], [top, power], 'the fraction how-it-works gives');
+      assert.ok(shownDecimal.startsWith(digits), `how-it-works' ${digits}... is not the page's ${shownDecimal}`);
+      // The ulps of each sample, most of them where how-it-works says.
+      const mostUlps = async (frame) => {
+        if (frame !== await frameShown(page)) await goTo(page, frame);
+        const ulps = (await tableRows(page)).map((row) => Number(row[3]));
+        const most = Math.max(...ulps);
+        return [String(most), String(ulps.indexOf(most))];
+      };
+      assert.deepEqual(await mostUlps(1), [mostFirst, atFirst], 'frame 1');
+      assert.deepEqual(await mostUlps(Number(laterFrame)), [mostLater, atLater], `frame ${laterFrame}`);
+      // The table's repeated addition is the program's: sample 1's s is the
+      // next frame's phase, as the figure reached it.
+      const secondS = (await tableRows(page))[1][1];
+      await page.focus('#canvas');
+      await page.keyboard.press(expected.stepKey);
+      assert.match(await wordsOf(page, 'frame-words', `Frame ${Number(laterFrame) + 1}:`),
+                   new RegExp(`^Frame ${Number(laterFrame) + 1}: phase ${secondS.replace('.', '\\.')},`));
+      // A phase's ulps from the same by one multiplication, where both are
+      // between 1 and 2 and so 2^-52 apart for each ulp.
+      await goTo(page, 51);
+      const words = await text(page, 'frame-words');
+      const [, phase, additions, ulps, atOnce] =
+        /^Frame 51: phase ([\d.]+),.* Its phase, (\d+) additions of the step from 0, is (\d+) ulps from \2 × step worked out at once, ([\d.]+)\.$/
+          .exec(words) ?? [];
+      assert.ok(phase, words);
+      assert.equal(phase, fiftiethPhase, 'the phase how-it-works gives');
+      assert.equal(Number(additions), 50);
+      assert.equal(Number(phase) - Number(atOnce), Number(ulps) * 2 ** -52, words);
+      assert.equal(Number(atOnce), 50 * expected.phaseStep);
     });
 
     test('draws as many samples as asked, from 80 to 300', async () => {
@@ -334,7 +444,8 @@ for (const setup of setups) {
       assert.equal(await wordsOf(page, 'status', 'Running.'), 'Running.');
       await waitFor(page, 'the figure to run on past frame 20', () => Number(document.getElementById('frame-words')
         .textContent.match(/^Frame (\d+)/)[1]) > 20, { seen: () => document.getElementById('frame-words').textContent });
-      assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'), /spin \d+\.\d\d ms/);
+      assert.match(await wordsOf(page, 'pace-words', 'The last frame: draw'),
+                   /draw \d+\.\d\d ms \(blue\), sleep \d+\.\d\d ms \(orange\), spin \d+\.\d\d ms \(purple\)/);
       await page.keyboard.press(expected.pauseKey);
       assert.match(await wordsOf(page, 'status', 'Paused at frame'), /^Paused at frame \d+\.$/);
       // Going to a frame while running pauses there, and says so of that frame.
@@ -497,7 +608,7 @@ for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
         // Values in the address do not start it either.
         const other = await openLearner(browser, '#freqX=4', { before: lessMotion.before });
         assert.equal(await wordsOf(other.page, 'status', words), words);
-        assert.match(await text(other.page, 'closing'), /is 4 : 3 in whole numbers/);
+        assert.match(await text(other.page, 'closing'), /= 4 : 3, in lowest whole terms/);
         assert.equal(await frameShown(other.page), 1);
         await page.focus('#canvas');
         await page.keyboard.press(expected.pauseKey);
@@ -572,7 +683,7 @@ for (const setup of [chromium, firefox]) {
         const second = await savedTour(page);
         assert.ok(first.bytes.equals(second.bytes), 'the second tour differs from the first');
         assert.equal(await frameShown(page), 7, 'the tour moved the frame shown');
-        // Other values, another tour: 4 : 3 closes at 2 pi too, in as many frames.
+        // Other values, another tour: 4 : 3 has the same period, 2 pi, in as many frames.
         await setConstants(page, { freqX: 4 });
         const other = await savedTour(page);
         assert.match(other.words, /^Download the tour \(314 frames from frame 7,/);

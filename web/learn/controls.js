@@ -3,7 +3,7 @@
 // mark a sample, and the pointer to mark the nearest one.
 import { $, names, page, sampleCount, say } from './state.js';
 import { bounds, refusal, writeAddress } from './address.js';
-import { closingWords } from './numbers.js';
+import { closingWords, stepWords } from './numbers.js';
 import { status } from './words.js';
 import { mark, markNearest } from './marks.js';
 
@@ -38,6 +38,7 @@ export function setShape(next) {
   var changed = names.some(function(name) { return next[name] !== page.shape[name]; });
   var shape = page.shape = next;
   $('closing').textContent = closingWords(shape);
+  $('step-words').textContent = stepWords(shape.phaseStep);
   if (typeof page.marked === 'number' && page.marked >= shape.traceSamples) page.marked = null;
   if (changed) {
     page.worker.postMessage({ type: 'shape', freqX: shape.freqX, freqY: shape.freqY,

@@ -1,5 +1,6 @@
 // The learner's page's pace: the last frames' time lines, as the figure's
-// worker tells them (draw, spin and idle), drawn at most twice a second.
+// worker tells them (draw, sleep, spin and idle), drawn at most twice a
+// second.
 import { $ } from './state.js';
 import { fixed } from './numbers.js';
 
@@ -18,15 +19,15 @@ export function addPace(pace) {
   }, 500);
 }
 
-// The pace: the last frames' draw, spin and idle, on a time line.
+// The pace: the last frames' draw, sleep, spin and idle, on a time line.
 function showPace() {
   var svg = $('pace');
   while (svg.firstChild) svg.removeChild(svg.firstChild);
   var scale = 560 / 25;   // pixels per ms
-  var colours = { draw: '#1a4fb5', spin: '#b35900', idle: '#555' };
+  var colours = { draw: '#1a4fb5', sleep: '#b35900', spin: '#8e24aa', idle: '#555' };
   paces.forEach(function(pace, i) {
     var x = 70;
-    ['draw', 'spin', 'idle'].forEach(function(part) {
+    ['draw', 'sleep', 'spin', 'idle'].forEach(function(part) {
       var width = Math.max(0, (pace[part] || 0) * scale);
       var bar = document.createElementNS(svgNS, 'rect');
       bar.setAttribute('x', x);
@@ -52,8 +53,9 @@ function showPace() {
   svg.appendChild(legend);
   var last = paces[0];
   if (last) {
-    $('pace-words').textContent = 'The last frame: draw ' + fixed(last.draw, 2) + ' ms (blue), spin ' +
-      fixed(last.spin, 2) + ' ms (orange), then ' + (last.idle === null ? 'no' : fixed(last.idle, 2) +
-      ' ms') + ' between the idle handler\'s calls (grey); the last ' + paces.length + ' frames, newest on top.';
+    $('pace-words').textContent = 'The last frame: draw ' + fixed(last.draw, 2) + ' ms (blue), sleep ' +
+      fixed(last.sleep, 2) + ' ms (orange), spin ' + fixed(last.spin, 2) + ' ms (purple), then ' +
+      (last.idle === null ? 'no' : fixed(last.idle, 2) + ' ms') + ' between the idle handler\'s calls ' +
+      '(grey); the last ' + paces.length + ' frames, newest on top.';
   }
 }

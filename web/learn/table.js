@@ -3,7 +3,7 @@
 // are, the point in units and in pixels), the ball's row, and the frame's
 // and the ball's words.
 import { $, page } from './state.js';
-import { fixed, full, pipeline, ulpsApart } from './numbers.js';
+import { fixed, full, phaseWords, pipeline, ulpsApart } from './numbers.js';
 import { mark, showMark } from './marks.js';
 
 // The table's rows, made once for as many samples as are drawn.
@@ -89,7 +89,7 @@ function showNumbers() {
   });
   $('frame-words').textContent = 'Frame ' + frame.frame + ': phase ' + full(frame.phase) +
     ', ' + samples.length + ' samples, from s = phase by ' + samples.length + ' additions of ' +
-    frame.step + '.';
+    frame.step + '.' + phaseWords(frame);
   var ball = pipeline(frame.ball[0], frame.ball[1]);
   var last = samples[samples.length - 1];
   showCells(ballRow.cells, [full(worked.ballS), full(last.direct), String(ulpsApart(worked.ballS, last.direct)),

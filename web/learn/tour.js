@@ -1,5 +1,6 @@
-// The learner's page's saved tour: the frames of one whole tour, as many as
-// the figure takes to close (or 314, where it does not), each 20 ms, in the
+// The learner's page's saved tour: the frames of one whole period of the
+// figure, rounded to whole frames (2000 at most), whether the trace goes
+// round a closed loop in it or out along an arc and back; each 20 ms, in the
 // four colours the figure is drawn in, so that the same state gives the
 // same bytes. The encoder is loaded only when asked for.
 import { $, page, say } from './state.js';
@@ -12,8 +13,7 @@ var tour = null;
 export function saveTour() {
   if (!page.settled || tour) return;
   var shape = page.shape;
-  var c = closing(shape);
-  var count = Math.min(2000, c ? Math.round(c.s / shape.phaseStep) : 314);
+  var count = Math.min(2000, Math.round(closing(shape).s / shape.phaseStep));
   $('tour').disabled = true;
   $('tour-file').hidden = true;
   say('Saving a tour of ' + count + ' frames…');

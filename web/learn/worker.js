@@ -10,8 +10,8 @@
 //   tour {count}        the frames from the one shown on, each as tourFrame
 //                       {picture, index}, then the frame shown again
 // and is told: window {title, width, height, keys} first, ready {values...}, frame
-// {picture, frame, phase, step, vertices, ball}, pace {draw, spin, idle,
-// sleep}, and noWebGL, contextLost or failed. The figure runs on the
+// {picture, frame, phase, step, vertices, ball}, pace {draw, sleep, spin,
+// idle}, and noWebGL, contextLost or failed. The figure runs on the
 // program's page's toolkit (web/toolkit.js), and paces itself as there.
 Module['canvas'] = new OffscreenCanvas(1, 1);
 Module['noExitRuntime'] = true;
@@ -54,13 +54,16 @@ Module['quorvaneShow'] = function(canvas) {
 };
 
 // The idle handler's time line, as the toolkit saw its call: the draw up to
-// the swap, the wait for the deadline after it (a sleep, then what is left
-// of the program's spin), and the time since its last call returned.
+// the swap, the wait for the deadline after it (the worker asleep, then what
+// is left of the program's spin: the whole wait, on the desktop), and the
+// time since its last call returned. A call that did not sleep woke, for the
+// toolkit, as it began.
 Module['quorvaneIdled'] = function(call) {
   var idle = learn.lastReturn === null ? null : call.start - learn.lastReturn;
+  var woke = Math.max(call.woke, call.swapped);
   learn.lastReturn = call.end;
-  postMessage({ type: 'pace', draw: call.swapped - call.start, spin: call.end - call.swapped,
-                sleep: call.woke - call.swapped, idle: idle });
+  postMessage({ type: 'pace', draw: call.swapped - call.start, sleep: woke - call.swapped,
+                spin: call.end - woke, idle: idle });
 };
 
 function learnRunning() {
