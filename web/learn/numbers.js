@@ -20,6 +20,22 @@ export function ulpsApart(a, b) {
   return Number(d < 0n ? -d : d);
 }
 
+// The samples of a frame (the learner's page's table, how-it-works' live
+// figures): s by repeated addition as drawTrace takes it,
+// and the point as the figure sent it.
+export function samplesOf(frame) {
+  var samples = [];
+  var s = frame.phase;
+  var trace = frame.vertices.subarray(8);
+  for (var i = 0; i < trace.length / 2; i++) {
+    var direct = frame.phase + i * frame.step;
+    samples.push({ s: s, direct: direct, x: trace[2 * i], y: trace[2 * i + 1] });
+    s += frame.step;
+  }
+  // The ball's s: the running parameter less one step, as drawTrace takes it.
+  return { samples: samples, ballS: s - frame.step };
+}
+
 // From the figure's units to normalised coordinates and to the window's
 // pixels, as the projection and the viewport take them.
 export function pipeline(x, y) {
@@ -49,7 +65,7 @@ export function closing(values) {
   }
   return null;
 }
-function piWords(c) {
+export function piWords(c) {
   var top = c.piTop === 1 ? '' : String(c.piTop);
   return top + 'π' + (c.piBottom === 1 ? '' : ' / ' + c.piBottom);
 }
