@@ -75,7 +75,7 @@ var numbersOf = {
     }
     var frames = c.s / shape.phaseStep;
     return [shape.freqX + ' : ' + shape.freqY + ' is ' + c.p + ' : ' + c.q + ' in lowest terms.',
-            'The period: s = ' + piWords(c) + ' = ' + fixed(c.s, 4) + ', ' + fixed(frames, 2) + ' frames.',
+            'The period: s = ' + piWords(c) + ', about ' + fixed(c.s, 1) + ': ' + fixed(frames, 2) + ' frames.',
             c.p % 2 === 0 ? c.p + ' is even: an open arc, traced out and back, each way in ' +
               piWords({ piTop: c.piTop % 2 === 0 ? c.piTop / 2 : c.piTop,
                         piBottom: c.piTop % 2 === 0 ? c.piBottom : 2 * c.piBottom }) + '.' :
@@ -251,8 +251,11 @@ function start(live) {
       live.show(data.picture);
       live.latest = data;
       live.frames++;
+      // The frame shown, its phase and first point, for whoever checks them.
       element.dataset.frame = data.frame;
       element.dataset.frames = live.frames;
+      element.dataset.phase = data.phase;
+      element.dataset.first = data.vertices[8] + ',' + data.vertices[9];
       element.classList.add('running');
       live.times.push(performance.now());
       while (live.times[0] < performance.now() - 1000) live.times.shift();
@@ -321,4 +324,5 @@ function start(live) {
     observer.observe(live.anchor);
     observer.observe(live.element);
   });
+  document.body.dataset.live = 'watching';
 })();

@@ -19,6 +19,9 @@ body = body.replace(/<h([1-6])>(.*?)<\/h\1>/g, (whole, level, text) => {
   const id = text.replace(/<[^>]*>/g, '').toLowerCase().replace(/[^a-z0-9 _-]/g, '').replace(/ /g, '-');
   return `<h${level} id="${id}">${text}</h${level}>`;
 });
+// A listing wider than the column scrolls, and so takes the keyboard's focus
+// to be scrolled by it.
+body = body.replace(/<pre>/g, '<pre tabindex="0">');
 // The live figures: where the document marks a state of the figure,
 // `<!-- live KIND name=value ... -->`, the figure as the learner's page runs
 // it (web/learn/article.js), with the controls that paragraph is about. A
