@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import {
   axeViolations, caseTimeout, expected, launchBrowser, otherUsers, privateFolder,
-  serveSite, setups, suite, test, waitFor, watchPage,
+  serveSite, setups, showLiveFigure, suite, test, waitFor, watchPage,
 } from './support.mjs';
 
 caseTimeout(300000);
@@ -145,14 +145,8 @@ const watching = (page) => waitFor(page, 'the figures watched and told whether t
     kinds.every((kind) => document.getElementById(`live-${kind}`).dataset.onScreen !== undefined),
   { arg: kinds, seen: () => document.body.dataset.live });
 
-// Brings a figure's paragraph on screen, the answers it is in opened.
-async function bringOn(page, kind) {
-  await page.$eval(figure(kind), (element) => {
-    const details = element.closest('details');
-    if (details) details.open = true;
-    element.previousElementSibling.scrollIntoView({ block: 'start' });
-  });
-}
+const bringOn = showLiveFigure;
+
 // Waits until a figure has drawn `count` frames more than `from`, and gives
 // how many it has.
 async function framesPast(page, kind, from, count = 10) {

@@ -444,3 +444,12 @@ export function checkPicture(picture, checks, { folder, others = {}, scaled = fa
     for (const file of files) fs.rmSync(file, { force: true });
   }
 }
+
+// Brings one of how-it-works' live figures on screen, by its kind: the
+// paragraph it stands beside scrolled to the top, the answers it is in
+// opened.
+export const showLiveFigure = (page, kind) => page.$eval(`#live-${kind}`, (element) => {
+  const details = element.closest('details');
+  if (details) details.open = true;
+  element.previousElementSibling.scrollIntoView({ block: 'start' });
+});
