@@ -42,6 +42,11 @@ const controlMarkup = {
   freqY: (id) => `<label for="${id}-freqY"><code>freqY</code></label><input id="${id}-freqY" data-control="freqY" type="number" step="any" inputmode="decimal">`,
 };
 let lives = 0;
+// The figures' code is fetched once the page has loaded, so that none of it
+// stands between a reader and the words.
+const liveScript = `<script type="module">
+addEventListener('load', () => import('./article.js'));
+</script>`;
 body = body.replace(/<!-- live ([\w-]+)((?: \w+=[\w.]+)*) -->/g, (whole, kind, state) => {
   const live = liveKinds[kind];
   if (!live) {
@@ -87,7 +92,7 @@ const shell = inShell(`<!doctype html>
   .live .controls { align-items: center; }
   .live input { font: inherit; min-height: 44px; box-sizing: border-box; width: 7em; padding: 4px 8px; }
   .live figcaption { margin-top: 8px; }
-  .live output { display: block; font-family: monospace; min-height: 4.5em; }
+  .live output { display: block; font-family: monospace; white-space: pre-line; min-height: 4.5em; }
 </style>
 </head>
 <body>
@@ -98,5 +103,5 @@ const shell = inShell(`<!doctype html>
 </body>
 </html>
 `);
-fs.writeFileSync(out, shell.replace('<!-- live script -->', lives ? '<script type="module" src="article.js"></script>' : '')
+fs.writeFileSync(out, shell.replace('<!-- live script -->', lives ? liveScript : '')
   .replace('<!-- body -->', () => body));
