@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import {
-  axeViolations, caseTimeout, expected, launchBrowser, otherUsers, privateFolder,
+  axeViolations, browserForSuite, caseTimeout, expected, inOwnBrowser, noScripts, otherUsers, privateFolder,
   serveSite, setups, showLiveFigure, suite, test, waitFor, watchPage,
 } from './support.mjs';
 
@@ -190,14 +190,10 @@ const paragraphOf = (page, kind) => page.$eval(figure(kind), (element) => {
 
 for (const setup of setups) {
   suite(`how-it-works' live figures in ${setup.name}`, () => {
-    let browser;
-    before(async () => {
-      browser = await launchBrowser(setup, { folder: folder.folder });
-    });
-    after(async () => browser?.close());
+    const browser = browserForSuite(setup, () => folder.folder);
 
     test('each starts only once on screen, runs frame after frame, and pauses once off it', async () => {
-      const { page, errors, asked } = await openArticle(browser.browser);
+      const { page, errors, asked } = await openArticle(browser());
       await watching(page);
       const before = await page.$$eval('figure.live', (figures) => figures.map((element) =>
         ({ onScreen: element.dataset.onScreen, frames: element.dataset.frames ?? null })));
@@ -233,7 +229,7 @@ for (const setup of setups) {
     });
 
     test('its controls change it, and its numbers are its paragraph\'s and the program\'s', async () => {
-      const { page, errors } = await openArticle(browser.browser);
+      const { page, errors } = await openArticle(browser());
       await watching(page);
       for (const kind of Object.keys(states)) {
         await bringOn(page, kind);
@@ -268,9 +264,7 @@ for (const setup of setups) {
 }
 
 // Other users' browsers: asked for less motion, without WebGL, without
-// JavaScript (puppeteer's switch in Chromium, Firefox's own setting).
-const noScripts = { Chromium: { before: (p) => p.setJavaScriptEnabled(false) },
-                    Firefox: { prefs: { 'javascript.enabled': false } } };
+// JavaScript.
 
 // The document's pictures all shown, and no figure's box.
 async function picturesOnly(page) {
@@ -289,14 +283,7 @@ async function picturesOnly(page) {
 for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
   const noScript = noScripts[name];
   suite(`how-it-works' live figures as other users have them, in ${name}`, () => {
-    async function inBrowser({ setup: own = setup, ...options }, use) {
-      const browser = await launchBrowser(own, { folder: folder.folder, ...options });
-      try {
-        await use(browser.browser);
-      } finally {
-        await browser.close();
-      }
-    }
+    const inBrowser = (options, use) => inOwnBrowser(options, setup, folder.folder, use);
 
     test('asked for less motion, each waits paused at its paragraph\'s state until Resume', async () => {
       await inBrowser({ prefs: lessMotion.prefs }, async (browser) => {
