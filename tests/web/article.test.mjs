@@ -6,6 +6,7 @@
 // empty box for a figure.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import {
   axeViolations, browserForSuite, caseTimeout, expected, inOwnBrowser, noScripts, otherUsers, privateFolder,
   serveSite, setups, showLiveFigure, suite, test, waitFor, watchPage,
@@ -167,14 +168,19 @@ async function setControls(page, kind, values) {
   }
 }
 
-async function numbersSay(page, kind, words) {
-  await waitFor(page, `#live-${kind} to say ${JSON.stringify(words)}`,
-                ({ kind, words }) => {
-                  const shown = document.querySelector(`#live-${kind} output`).textContent;
-                  return words.every((part) => shown.includes(part));
+// Waits until a figure's numbers have the words given, paused at `frame`
+// if one is given, and gives them.
+async function numbersSay(page, kind, words, frame) {
+  await waitFor(page, `#live-${kind} to say ${JSON.stringify(words)}${frame ? `, paused at frame ${frame}` : ''}`,
+                ({ kind, words, frame }) => {
+                  const element = document.getElementById(`live-${kind}`);
+                  const shown = element.querySelector('output').textContent;
+                  return words.every((part) => shown.includes(part)) && (!frame ||
+                    (element.dataset.running === 'false' && element.dataset.frame === String(frame)));
                 },
-                { arg: { kind, words }, timeout: 15000,
-                  seen: ({ kind }) => document.querySelector(`#live-${kind} output`).textContent });
+                { arg: { kind, words, frame }, timeout: 15000,
+                  seen: ({ kind }) => ({ ...document.getElementById(`live-${kind}`).dataset,
+                                         shown: document.querySelector(`#live-${kind} output`).textContent }) });
   return numbersOf(page, kind);
 }
 
@@ -237,7 +243,7 @@ for (const setup of setups) {
         const paragraph = (await paragraphOf(page, kind)).replace(/\s+/g, ' ');
         for (const state of states[kind]) {
           await setControls(page, kind, state.set);
-          const shown = await numbersSay(page, kind, state.live);
+          const shown = await numbersSay(page, kind, state.live, state.set.frame);
           for (const words of state.program()) {
             assert.ok(shown.includes(words), `#live-${kind} shows "${shown}", not the program's "${words}"`);
           }
@@ -266,17 +272,29 @@ for (const setup of setups) {
 // Other users' browsers: asked for less motion, without WebGL, without
 // JavaScript.
 
-// The document's pictures all shown, and no figure's box.
+// The document's pictures all shown, each fetched as it comes on screen,
+// and no figure's box. Asked by page.evaluate alone, each look a task of
+// its own: Firefox with its scripts off answers no other way, nor runs a
+// wait in the page.
 async function picturesOnly(page) {
-  // page.evaluate alone: Firefox with its scripts off answers no other way.
-  const { shown, boxes } = await page.evaluate(() => ({
-    shown: [...document.querySelectorAll('main img')].map((picture) => ({
-      src: picture.getAttribute('src'), loaded: picture.complete && picture.naturalWidth > 0,
-      visible: picture.getBoundingClientRect().height > 0 })),
-    boxes: [...document.querySelectorAll('figure.live')].map((element) => element.getBoundingClientRect().height),
-  }));
-  assert.ok(shown.length >= 6, `only ${shown.length} pictures`);
-  assert.deepEqual(shown.filter(({ loaded, visible }) => !loaded || !visible), [], 'pictures not shown');
+  const count = await page.evaluate(() => document.querySelectorAll('main img').length);
+  assert.ok(count >= 6, `only ${count} pictures`);
+  for (let i = 0; i < count; i++) {
+    const look = () => page.evaluate((i) => {
+      const picture = document.querySelectorAll('main img')[i];
+      picture.scrollIntoView();
+      return { src: picture.getAttribute('src'), shown: picture.complete && picture.naturalWidth > 0 &&
+               picture.getBoundingClientRect().height > 0 };
+    }, i);
+    let seen = await look();
+    for (const end = Date.now() + 10000; !seen.shown && Date.now() < end;) {
+      await sleep(20);
+      seen = await look();
+    }
+    assert.ok(seen.shown, `waited 10 s for ${seen.src} to show`);
+  }
+  const boxes = await page.evaluate(() => [...document.querySelectorAll('figure.live')]
+    .map((element) => element.getBoundingClientRect().height));
   assert.deepEqual(boxes, kinds.map(() => 0), 'a figure\'s box shows');
 }
 
@@ -314,7 +332,6 @@ for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
                         (kind) => document.getElementById(`live-${kind}`).dataset.stopped === 'true',
                         { arg: kind, timeout: 30000, seen: (kind) => ({ ...document.getElementById(`live-${kind}`).dataset }) });
         }
-        await page.evaluate(() => window.scrollTo(0, 0));
         await picturesOnly(page);
         assert.deepEqual(await axeViolations(page), []);
         assert.deepEqual(errors.filter((error) => error.startsWith('page error')), []);

@@ -128,13 +128,18 @@ function toggle(live) {
   live.worker.postMessage({ type: 'pause' });
 }
 
-// Frame n, paused there.
+// Frame n, paused there: once the worker has paused, if it runs or is
+// about to.
 function goTo(live, frame) {
-  if (live.running) {
-    live.wanted = false;
-    toggle(live);
-  }
-  live.worker.postMessage({ type: 'goto', frame: frame });
+  live.wanted = false;
+  live.goal = frame;
+  if (live.toggling) return;
+  if (live.running) toggle(live);
+  else reach(live);
+}
+function reach(live) {
+  live.worker.postMessage({ type: 'goto', frame: live.goal });
+  live.goal = null;
 }
 
 // A control's value, if it is one the figure takes; refused, it is marked so.
@@ -269,6 +274,7 @@ function start(live) {
     running: function(data) {
       live.toggling = false;
       setRunning(live, data.running);
+      if (!data.running && live.goal !== null) reach(live);
       live.times = [];
       numbersSoon(live);
       steer(live);
@@ -297,7 +303,7 @@ function start(live) {
       element: element, kind: element.dataset.live, canvas: canvas, show: show,
       output: element.querySelector('.live-numbers'), worker: null, ready: false, running: false,
       toggling: false, onScreen: false, wanted: !reducedMotion, latest: null, frames: 0, times: [],
-      rate: 0, pace: null, shape: null, sample: Number(element.dataset.sample || 0), ring: null,
+      rate: 0, pace: null, shape: null, goal: null, sample: Number(element.dataset.sample || 0), ring: null,
       pending: false,
     };
     takeControls(live);

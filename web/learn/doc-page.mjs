@@ -19,6 +19,9 @@ body = body.replace(/<h([1-6])>(.*?)<\/h\1>/g, (whole, level, text) => {
   const id = text.replace(/<[^>]*>/g, '').toLowerCase().replace(/[^a-z0-9 _-]/g, '').replace(/ /g, '-');
   return `<h${level} id="${id}">${text}</h${level}>`;
 });
+// The pictures are fetched as a reader comes to them, not all before the
+// first words show.
+body = body.replace(/<img /g, '<img loading="lazy" ');
 // A listing wider than the column scrolls, and so takes the keyboard's focus
 // to be scrolled by it.
 body = body.replace(/<pre>/g, '<pre tabindex="0">');
@@ -62,7 +65,7 @@ body = body.replace(/<!-- live ([\w-]+)((?: \w+=[\w.]+)*) -->/g, (whole, kind, s
 <figcaption id="${id}-words">Live, the program's own figure code: ${live.words}. <output class="live-numbers"></output></figcaption>
 </figure>`);
 });
-const missing = [...body.matchAll(/<img src="([^"]+)"/g)].map(([, src]) => src)
+const missing = [...body.matchAll(/<img [^>]*?src="([^"]+)"/g)].map(([, src]) => src)
   .filter((src) => !fs.existsSync(path.join(path.dirname(out), src)));
 if (missing.length) {
   console.error(`doc-page.mjs: ${doc} shows ${missing.join(', ')}, which the site has not`);
