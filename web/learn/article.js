@@ -189,7 +189,7 @@ function takeControls(live) {
     pause.addEventListener('click', function() {
       if (!live.ready) return;
       live.wanted = !live.running;
-      toggle(live);
+      steer(live);
     });
   }
 }
