@@ -230,6 +230,8 @@ for (const setup of setups) {
         left.frames = Number((await dataOf(page, kind)).frames);
       }
       assert.equal(asked.filter((name) => name.endsWith('learn-figure.js')).length, kinds.length);
+      // Every figure shown by now, each paused where it was left.
+      assert.deepEqual(await axeViolations(page), []);
       assert.deepEqual(errors, []);
       await page.close();
     });

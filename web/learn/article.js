@@ -204,7 +204,7 @@ function steer(live) {
 function stop(live) {
   if (live.worker) live.worker.terminate();
   live.worker = null;
-  live.element.classList.remove('running');
+  live.element.classList.remove('shown');
   live.element.dataset.stopped = 'true';
 }
 
@@ -261,7 +261,7 @@ function start(live) {
       element.dataset.frames = live.frames;
       element.dataset.phase = data.phase;
       element.dataset.first = data.vertices[8] + ',' + data.vertices[9];
-      element.classList.add('running');
+      element.classList.add('shown');
       live.times.push(performance.now());
       while (live.times[0] < performance.now() - 1000) live.times.shift();
       live.rate = live.times.length;

@@ -28,8 +28,8 @@ body = body.replace(/<pre>/g, '<pre tabindex="0">');
 // The live figures: where the document marks a state of the figure,
 // `<!-- live KIND name=value ... -->`, the figure as the learner's page runs
 // it (web/learn/article.js), with the controls that paragraph is about. A
-// figure shows only once article.js has it running; until then, and where
-// it cannot run, the document's own pictures are all there is.
+// figure shows only once article.js has drawn a frame in it; until then,
+// and where it cannot run, the document's own pictures are all there is.
 const liveKinds = {
   'view-box': { controls: ['frame', 'sample'], words: 'one sample followed from units to pixels' },
   samples: { controls: ['pause', 'frame'], words: 'a frame\'s samples, by repeated addition and by multiplication' },
@@ -89,7 +89,7 @@ const shell = inShell(`<!doctype html>
   th, td { border: 1px solid #ccc; padding: 4px 6px; }
   summary { cursor: pointer; min-height: 44px; line-height: 44px; }
   .live { display: none; margin: 12px 0; padding: 8px; background: #f4f4f4; }
-  .live.running { display: block; }
+  .live.shown { display: block; }
   .live-picture { position: relative; max-width: {{windowWidth}}px; }
   .live-marks { position: absolute; left: 0; top: 0; width: 100%; height: 100%; pointer-events: none; }
   .live .controls { align-items: center; }
