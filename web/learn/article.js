@@ -240,6 +240,8 @@ function start(live) {
         sample.max = data.traceSamples - 1;
         sample.value = live.sample;
       }
+      // The paragraph's frame, as the document marks it; from now on the
+      // attribute follows the frame shown.
       var frame = Number(element.dataset.frame || 1);
       if (frameInput) frameInput.value = frame;
       worker.postMessage({ type: 'goto', frame: frame });
@@ -279,7 +281,6 @@ function start(live) {
       numbersSoon(live);
       steer(live);
     },
-    tourFrame: function(data) { data.picture.close(); },
     noWebGL: function() { stop(live); },
     contextLost: function() { stop(live); },
     failed: function() { stop(live); },
