@@ -60,6 +60,9 @@ set(QUORVANE_DOC_PICTURES view-box.svg figure-samples.svg animation.gif pipeline
 foreach(picture IN LISTS QUORVANE_DOC_PICTURES)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${picture} ${QUORVANE_SITE_DIR}/${picture} COPYONLY)
 endforeach()
+# Its live figures run the learner's figure with the learner's page's
+# modules, from one module of their own.
+configure_file(${PROJECT_SOURCE_DIR}/web/learn/article.js ${QUORVANE_SITE_DIR}/article.js COPYONLY)
 find_program(QUORVANE_CMARK cmark-gfm REQUIRED)
 add_custom_command(
     OUTPUT ${QUORVANE_SITE_DIR}/how-it-works.html
@@ -70,4 +73,5 @@ add_custom_command(
     COMMENT "Making how-it-works a page of the site")
 add_custom_target(quorvane_learn_doc ALL DEPENDS ${QUORVANE_SITE_DIR}/how-it-works.html)
 list(TRANSFORM QUORVANE_DOC_PICTURES PREPEND ${QUORVANE_SITE_DIR}/)
-install(FILES ${QUORVANE_SITE_DIR}/how-it-works.html ${QUORVANE_DOC_PICTURES} DESTINATION .)
+install(FILES ${QUORVANE_SITE_DIR}/how-it-works.html ${QUORVANE_DOC_PICTURES} ${QUORVANE_SITE_DIR}/article.js
+        DESTINATION .)

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { KnownDevices } from 'puppeteer-core';
 import {
   axeViolations, browserForSuite, caseTimeout, checkPicture, chromium, desktopPicture, expected, firefox,
-  keyName, launchBrowser, otherUsers, privateFolder, screenshot, serveSite, setups, suite, test, waitFor,
+  inOwnBrowser, keyName, noScripts, otherUsers, privateFolder, screenshot, serveSite, setups, suite, test, waitFor,
   watchPage, windowSize,
 } from './support.mjs';
 
@@ -582,20 +582,10 @@ for (const { setup, screens } of [
 // Other users' browsers, in Chromium and in Firefox (otherUsers): asked for
 // less motion, without WebGL, and without JavaScript (which puppeteer turns
 // off in Chromium, and Firefox's own setting there).
-const noScripts = { Chromium: { before: (p) => p.setJavaScriptEnabled(false) },
-                    Firefox: { prefs: { 'javascript.enabled': false } } };
 for (const { name, setup, lessMotion, noWebGL } of otherUsers) {
   const noScript = noScripts[name];
   suite(`The learner's page as other users have it, in ${name}`, () => {
-    // Opens the page in a browser of its own, started with the given options.
-    async function inBrowser({ setup: own = setup, ...options }, use) {
-      const browser = await launchBrowser(own, { folder: folder.folder, ...options });
-      try {
-        await use(browser.browser);
-      } finally {
-        await browser.close();
-      }
-    }
+    const inBrowser = (options, use) => inOwnBrowser(options, setup, folder.folder, use);
 
     test('asked for less motion, starts paused and says how to start it', async () => {
       await inBrowser({ prefs: lessMotion.prefs }, async (browser) => {

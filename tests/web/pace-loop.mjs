@@ -115,8 +115,9 @@ async function coresWhile(rootPid, during) {
 // (those whose names have the words given on the command line, or all), each
 // started anew, `before` on the page before it is opened; returns what each
 // gave, with the browser's name. The frames are counted in the worker of
-// whichever page it is (countingFrames).
-export async function eachBrowser(address, measure, { before } = {}) {
+// whichever page it is (countingFrames). A page with no figure at its top
+// is not waited for to draw one (firstFrame false).
+export async function eachBrowser(address, measure, { before, firstFrame = true } = {}) {
   const measured = choices.filter(({ setup }) => setup.name.includes(process.argv[2] ?? ''));
   const folder = privateFolder();
   const sites = [await serveSite(0, { before: countingFrames })];
@@ -126,7 +127,8 @@ export async function eachBrowser(address, measure, { before } = {}) {
     for (const { setup, prefs, isolated } of measured) {
       const browser = await launchBrowser(setup, { folder: folder.folder, prefs });
       try {
-        const { page } = await openPage(browser.browser, sites[isolated ? 1 : 0].url + address, { before });
+        const { page } = await openPage(browser.browser, sites[isolated ? 1 : 0].url + address,
+                                        { before, firstFrame });
         results.push({ name: setup.name, ...await measure(page, browser.browser.process().pid) });
         await page.close();
       } finally {

@@ -107,6 +107,22 @@ export const otherUsers = [
     noWebGL: { setup: firefox, prefs: { 'webgl.disabled': true } } },
 ];
 
+// Without JavaScript: puppeteer turns it off in Chromium, Firefox's own
+// setting there.
+export const noScripts = { Chromium: { before: (p) => p.setJavaScriptEnabled(false) },
+                           Firefox: { prefs: { 'javascript.enabled': false } } };
+
+// Runs `use` on a browser of its own, of `setup` (or else `fallback`),
+// started with the other options given in `folder`, and closes it after.
+export async function inOwnBrowser({ setup, ...options }, fallback, folder, use) {
+  const browser = await launchBrowser(setup ?? fallback, { folder, ...options });
+  try {
+    await use(browser.browser);
+  } finally {
+    await browser.close();
+  }
+}
+
 // The cases of a suite, each named by the suite and its own name for the
 // evidence a failed one leaves (keepEvidence): Debian 12's node has no
 // t.fullName. Each fails after caseTimeout ms rather than hanging.
@@ -444,3 +460,12 @@ export function checkPicture(picture, checks, { folder, others = {}, scaled = fa
     for (const file of files) fs.rmSync(file, { force: true });
   }
 }
+
+// Brings one of how-it-works' live figures on screen, by its kind: the
+// paragraph it stands beside scrolled to the top, the answers it is in
+// opened.
+export const showLiveFigure = (page, kind) => page.$eval(`#live-${kind}`, (element) => {
+  const details = element.closest('details');
+  if (details) details.open = true;
+  element.previousElementSibling.scrollIntoView({ block: 'start' });
+});

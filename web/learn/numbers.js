@@ -22,6 +22,22 @@ export function ulpsApart(a, b) {
   return Number(d < 0n ? -d : d);
 }
 
+// The samples of a frame (the learner's page's table, how-it-works' live
+// figures): s by repeated addition as drawTrace takes it,
+// and the point as the figure sent it.
+export function samplesOf(frame) {
+  var samples = [];
+  var s = frame.phase;
+  var trace = frame.vertices.subarray(8);
+  for (var i = 0; i < trace.length / 2; i++) {
+    var direct = frame.phase + i * frame.step;
+    samples.push({ s: s, direct: direct, x: trace[2 * i], y: trace[2 * i + 1] });
+    s += frame.step;
+  }
+  // The ball's s: the running parameter less one step, as drawTrace takes it.
+  return { samples: samples, ballS: s - frame.step };
+}
+
 // From the figure's units to normalised coordinates and to the window's
 // pixels, as the projection and the viewport take them.
 export function pipeline(x, y) {
@@ -126,7 +142,7 @@ export function closing(values) {
            exact: exact };
 }
 // A multiple of pi, top / bottom of it, in words.
-function piWords(top, bottom) {
+export function piWords(top, bottom) {
   var f = lowest(BigInt(top), BigInt(bottom));
   return (f.top === 1n ? '' : String(f.top)) + '\u03c0' + (f.bottom === 1n ? '' : ' / ' + f.bottom);
 }

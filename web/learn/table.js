@@ -3,7 +3,7 @@
 // are, the point in units and in pixels), the ball's row, and the frame's
 // and the ball's words.
 import { $, page } from './state.js';
-import { fixed, full, phaseWords, pipeline, ulpsApart } from './numbers.js';
+import { fixed, full, phaseWords, pipeline, samplesOf, ulpsApart } from './numbers.js';
 import { mark, showMark } from './marks.js';
 
 // The table's rows, made once for as many samples as are drawn.
@@ -57,20 +57,7 @@ export function markRows(sampleMarked, withBall) {
   $('ball-words').classList.toggle('marked', withBall);
 }
 
-// The samples of a frame: s by repeated addition as drawTrace takes it,
-// and the point as the figure sent it.
-export function samplesOf(frame) {
-  var samples = [];
-  var s = frame.phase;
-  var trace = frame.vertices.subarray(8);
-  for (var i = 0; i < trace.length / 2; i++) {
-    var direct = frame.phase + i * frame.step;
-    samples.push({ s: s, direct: direct, x: trace[2 * i], y: trace[2 * i + 1] });
-    s += frame.step;
-  }
-  // The ball's s: the running parameter less one step, as drawTrace takes it.
-  return { samples: samples, ballS: s - frame.step };
-}
+export { samplesOf };
 
 var pending = false;
 var shownAt = 0;
