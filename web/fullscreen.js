@@ -26,6 +26,7 @@ export function quorvaneFullScreen(stage, picture, canvas, button, say) {
   button.hidden = false;
 
   var idleTimer = null;
+  var scrolled = { x: 0, y: 0 };
   function awake() {
     stage.classList.remove('idle');
     clearTimeout(idleTimer);
@@ -65,7 +66,7 @@ export function quorvaneFullScreen(stage, picture, canvas, button, say) {
     if (full) {
       say(fullScreen.entered(fit()));
       // The keys go to the picture, as when the page opened.
-      canvas.focus();
+      canvas.focus({ preventScroll: true });
       awake();
       return;
     }
@@ -73,19 +74,36 @@ export function quorvaneFullScreen(stage, picture, canvas, button, say) {
     stage.classList.remove('idle', 'whole');
     delete stage.dataset.scale;
     ['width', 'height', 'left', 'top'].forEach(function(name) { picture.style.removeProperty(name); });
-    say(fullScreen.left);
+    // Back where the page was scrolled to, which browsers do not all keep,
+    // once it is laid out again; then said.
+    requestAnimationFrame(function() {
+      window.scrollTo(scrolled.x, scrolled.y);
+      say(fullScreen.left);
+    });
   });
   window.addEventListener('resize', function() {
     if (shown()) fit();
   });
   button.addEventListener('click', function() {
-    if (shown()) document.exitFullscreen();
-    else stage.requestFullscreen().catch(function() { say(fullScreen.refused); });
+    if (shown()) {
+      document.exitFullscreen();
+      return;
+    }
+    scrolled = { x: window.scrollX, y: window.scrollY };
+    stage.requestFullscreen().catch(function() { say(fullScreen.refused); });
   });
   // Esc leaves, where the browser passes the key on to the page.
   document.addEventListener('keydown', function(event) {
     if (event.key === 'Escape' && shown()) document.exitFullscreen();
   });
-  stage.addEventListener('pointermove', function() { if (shown()) awake(); });
+  // A browser may tell of a move when what lies under a still pointer
+  // changes, as the controls fading does: only a move that moves counts.
+  var pointerAt = '';
+  stage.addEventListener('pointermove', function(event) {
+    var at = event.clientX + ' ' + event.clientY;
+    if (at === pointerAt) return;
+    pointerAt = at;
+    if (shown()) awake();
+  });
   stage.addEventListener('pointerdown', function() { if (shown()) awake(); });
 }
