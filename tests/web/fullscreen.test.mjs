@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import {
-  checkPicture, chromium, countingFrames, expected, firefox, keys, launchBrowser, openPage,
+  checkPicture, chromium, countingFrames, expected, firefox, keys, launchBrowser, openPage, otherUsers,
   press, privateFolder, screenshot, serveSite, statusSays, suite, taken, test, waitFor, watchPage, windowSize,
 } from './support.mjs';
 import { fullScreen } from '../../web/words.mjs';
@@ -43,15 +43,16 @@ const screens = [
 ];
 
 // A browser whose screen is `screen` device pixels, `ratio` to a CSS pixel:
-// both take the screen's size in device pixels.
-function screenBrowser(browser, [across, down], ratio) {
+// both take the screen's size in device pixels. `prefs` are Firefox's
+// besides.
+function screenBrowser(browser, [across, down], ratio, { prefs = {} } = {}) {
   if (browser === chromium) {
     return launchBrowser(chromium, { folder: folder.folder, viewport: null,
                                      args: [`--screen-info={${across}x${down} devicePixelRatio=${ratio}}`] });
   }
   return launchBrowser(firefox, { folder: folder.folder, viewport: null,
                                   env: { MOZ_HEADLESS_WIDTH: String(across), MOZ_HEADLESS_HEIGHT: String(down) },
-                                  prefs: { 'layout.css.devPixelsPerPx': String(ratio) } });
+                                  prefs: { 'layout.css.devPixelsPerPx': String(ratio), ...prefs } });
 }
 
 // Each page as the cases work it: opened paused, and stepped by its key or
@@ -186,4 +187,25 @@ for (const browser of [chromium, firefox]) {
       }
     });
   }
+}
+
+// Asked for less motion, the program's page stays paused full screen: the
+// first frame, and the step's, alone.
+for (const { name, setup, lessMotion: { before: beforeOpening, prefs } } of otherUsers) {
+  test(`${name} asked for less motion: full screen, it stays paused, and the status line says so`, async () => {
+    const started = await screenBrowser(setup, [2 * width, 2 * height], 1, { prefs });
+    try {
+      const { page, errors } = await openPage(started.browser, site.url, { before: beforeOpening });
+      await page.click('#full-screen');
+      await fullScreenIs(page, true, 'the button');
+      await statusSays(page, fullScreen.entered(2));
+      assert.equal(await press(page, keys.step), 2, 'drew more than the first frame and the step\'s');
+      assert.equal(await page.$eval('#pause', (b) => b.getAttribute('aria-pressed')), 'true');
+      await page.keyboard.press('Escape');
+      await fullScreenIs(page, false, 'Esc');
+      assert.deepEqual(errors, []);
+    } finally {
+      await started.close();
+    }
+  });
 }
