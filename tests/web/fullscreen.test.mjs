@@ -173,11 +173,14 @@ for (const browser of [chromium, firefox]) {
             await statusSays(page, fullScreen.left);
             assert.deepEqual(await asShown(), before);
 
-            // The button enters and, again, leaves.
+            // The button enters and, again, leaves; the status line's words
+            // come once the page is scrolled back.
             await page.click('#full-screen');
             await fullScreenIs(page, true, 'the button');
+            await statusSays(page, fullScreen.entered(scale === 'fit' ? 0 : scale));
             await page.click('#full-screen');
             await fullScreenIs(page, false, 'the button again');
+            await statusSays(page, fullScreen.left);
             assert.deepEqual(await asShown(), before);
             assert.deepEqual(errors, []);
           } finally {
