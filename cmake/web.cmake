@@ -5,7 +5,8 @@
 # what either lacks of the desktop's (web/); the page around it is
 # web/page.html in the pages' shell (web/shell.mjs, web/site.css) and
 # web/page.js, with the words the pages share (web/words.mjs) and
-# web/screen.js, how the pages show each frame. The program's keys, title
+# web/screen.js, how the pages show each frame, and web/fullscreen.js, how
+# they show it full screen. The program's keys, title
 # and size come to the pages from the program itself, in its worker's first
 # word. The site is those with the icon, packed as a ZIP with the licences
 # of what it ships.
@@ -70,11 +71,13 @@ quorvane_page(web/page.html index.html)
 configure_file(${PROJECT_SOURCE_DIR}/web/page.js ${QUORVANE_SITE_DIR}/page.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/web/words.mjs ${QUORVANE_SITE_DIR}/words.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/web/screen.js ${QUORVANE_SITE_DIR}/screen.js COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/web/fullscreen.js ${QUORVANE_SITE_DIR}/fullscreen.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/icons/${QUORVANE_ID}.svg ${QUORVANE_SITE_DIR}/icon.svg
                COPYONLY)
 
 install(FILES ${QUORVANE_SITE_DIR}/index.html ${QUORVANE_SITE_DIR}/page.js
               ${QUORVANE_SITE_DIR}/words.js ${QUORVANE_SITE_DIR}/screen.js ${QUORVANE_SITE_DIR}/index.js
+              ${QUORVANE_SITE_DIR}/fullscreen.js
               ${QUORVANE_SITE_DIR}/index.wasm ${QUORVANE_SITE_DIR}/icon.svg DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

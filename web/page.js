@@ -5,6 +5,7 @@
 // word.
 import { keyName, keysWords, say as sayOn, status } from './words.js';
 import { quorvaneScreen } from './screen.js';
+import { quorvaneFullScreen } from './fullscreen.js';
 
 (function() {
   var canvas = document.getElementById('canvas');
@@ -47,6 +48,7 @@ import { quorvaneScreen } from './screen.js';
   statusLine.textContent = status.loading;
   worker = new Worker('index.js');
   worker.postMessage({ type: 'start', paused: reducedMotion });
+  quorvaneFullScreen(document.getElementById('stage'), canvas, canvas, document.getElementById('full-screen'), say);
 
   // Where the pointer is, in the window's pixels, however large the canvas shows.
   function where(event) {

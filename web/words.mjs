@@ -50,3 +50,17 @@ export function say(line, words) {
   if (line.textContent === words) line.textContent = '';
   setTimeout(function() { line.textContent = words; }, 0);
 }
+
+// The full-screen button's words (web/fullscreen.js), and what the status
+// line says as the stage enters and leaves full screen: the whole number
+// each of the window's pixels is enlarged by, or none.
+export const fullScreen = {
+  enter: 'Full screen',
+  leave: 'Leave full screen',
+  entered: function(scale) {
+    return 'Full screen, ' + (scale >= 1 ? 'each pixel shown ' + scale + ' × ' + scale : 'as large as fits') +
+      '. Esc or Leave full screen returns.';
+  },
+  left: 'Full screen left.',
+  refused: 'The browser did not show the figure full screen.',
+};

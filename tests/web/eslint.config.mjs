@@ -12,7 +12,7 @@ export default [
   // how they show a frame and their words, which the pages' build tools
   // read in Node too.
   {
-    files: ['web/page.js', 'web/screen.js', 'web/learn/*.js'],
+    files: ['web/page.js', 'web/screen.js', 'web/fullscreen.js', 'web/learn/*.js'],
     ignores: ['web/learn/worker.js'],
     languageOptions: { sourceType: 'module', globals: globals.browser },
   },

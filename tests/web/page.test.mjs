@@ -249,7 +249,8 @@ for (const setup of setups) {
 
       await page.click('#quit');
       assert.equal(await status(endedByQ), endedByQ);
-      assert.deepEqual(await page.$$eval('button', (all) => all.map((b) => b.disabled)),
+      // The keys' buttons; the full-screen one still leaves full screen.
+      assert.deepEqual(await page.$$eval('#step, #pause, #quit', (all) => all.map((b) => b.disabled)),
                        [true, true, true]);
     });
 

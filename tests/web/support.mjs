@@ -169,11 +169,14 @@ export async function axeViolations(page) {
 // fails the case that asked rather than the suite.
 const callTimeout = 30000;
 
-// Besides the setup's own: `args` for Chromium, `prefs` for Firefox.
-export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs }) {
+// Besides the setup's own: `args` for Chromium, `prefs` for Firefox, `env`
+// for either; `viewport` null leaves the page as large as the browser's
+// window, unemulated.
+export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs, env: extraEnv = {},
+                                             viewport: pageViewport = viewport }) {
   // Mesa's software renderer comes chosen with the X server, from
   // private_display, which the suite runs under.
-  const env = { ...process.env, HOME: folder, TMPDIR: folder, XDG_RUNTIME_DIR: folder };
+  const env = { ...process.env, ...extraEnv, HOME: folder, TMPDIR: folder, XDG_RUNTIME_DIR: folder };
   if (!setup.needsDisplay) delete env.DISPLAY;
   else if (!env.DISPLAY) throw new Error(`${setup.name} needs an X server: run under private_display`);
   const args = [...(setup.launch.args ?? []), ...extraArgs];
@@ -183,7 +186,7 @@ export async function launchBrowser(setup, { folder, args: extraArgs = [], prefs
   process.env.TMPDIR = folder;
   try {
     const browser = await puppeteer.launch({ ...setup.launch, args, env, extraPrefsFirefox: prefs,
-                                             defaultViewport: viewport,
+                                             defaultViewport: pageViewport,
                                              timeout: callTimeout, protocolTimeout: callTimeout });
     const pid = browser.process()?.pid;
     return {

@@ -6,6 +6,7 @@
 import { $, names, page, say } from './state.js';
 import { keysWords, status } from './words.js';
 import { quorvaneScreen } from './screen.js';
+import { quorvaneFullScreen } from './fullscreen.js';
 import { bounds, parseAddress, writeAddress } from './address.js';
 import { markCode, showCode } from './code.js';
 import { numbersSoon } from './table.js';
@@ -164,6 +165,7 @@ import { addTourFrame, saveTour } from './tour.js';
     stop(page.ready ? status.stopped : status.notLoaded);
   };
 
+  quorvaneFullScreen($('stage'), document.querySelector('.figure'), canvas, $('full-screen'), say);
   $('tour').addEventListener('click', saveTour);
   takeControlsInput();
 })();
