@@ -13,7 +13,6 @@
 // from the build it started with. Once the new worker takes over it deletes
 // the old build's cache. Other requests go to the server as they would
 // without it.
-/* global site */
 'use strict';
 
 const scope = new URL(self.registration.scope);
