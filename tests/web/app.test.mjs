@@ -223,6 +223,42 @@ for (const setup of [chromium, firefox]) {
       }
     }));
 
+    test('a server caught with a mix of two builds: none of it is kept, the installed build stays',
+         () => withBrowser(setup, async (browser) => {
+           const old = buildOf();
+           // The next build's files as they come, the one it changed still the old build's.
+           const mixed = buildOf({ 'words.js': '\n// Another build.\n' });
+           fs.copyFileSync(path.join(old.dir, 'words.js'), path.join(mixed.dir, 'words.js'));
+           let site = await serveSite(0, { folder: old.dir, headers: { 'x-build': 'old' } });
+           const { port } = new URL(site.url);
+           try {
+             const { page, errors } = await running(browser, site.url, 'program');
+             await kept(page);
+             await site.close();
+             site = await serveSite(Number(port), { folder: mixed.dir, headers: { 'x-build': 'mixed' } });
+             // The worker the open page's check for a new build finds, to
+             // the end of its install.
+             const installed = await within(30000, 'the mixed build\'s worker to end its install', page.evaluate(async () => {
+               const registration = await navigator.serviceWorker.getRegistration();
+               await registration.update();
+               const worker = registration.installing;
+               if (!worker) return 'none installing';
+               const done = () => worker.state === 'redundant' || worker.state === 'installed';
+               if (!done()) await new Promise((resolve) => worker.addEventListener('statechange', () => done() && resolve()));
+               return worker.state;
+             }));
+             assert.equal(installed, 'redundant');
+             const caches = await page.evaluate(() => caches.keys());
+             assert.deepEqual(caches.map((name) => name.split(' ').pop()), [old.name]);
+             await site.close();
+             await reloaded(page, 'program');
+             assert.deepEqual(await served(page, siteFiles(old.dir)), servedFrom(old.dir, 'old'));
+             assert.deepEqual(errors, []);
+           } finally {
+             await site.close();
+           }
+         }));
+
     test('served cross-origin isolated, stays so when the worker serves it, offline too',
          () => withBrowser(setup, async (browser) => {
            const site = await serveSite(0, { folder: buildOf().dir, isolated: true });
