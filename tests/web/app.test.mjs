@@ -197,14 +197,15 @@ for (const setup of [chromium, firefox]) {
         await reloaded(page, 'program');
         assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'not served by the worker');
 
-        // The new build on the same server; the open page asks for it.
+        // The new build on the same server; the page opened again finds its
+        // worker, as a page of the site starting its worker does.
         await site.close();
         site = await serveSite(Number(port), { folder: next.dir, headers: { 'x-build': 'next' } });
-        await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+        await reloaded(page, 'program');
         await waitFor(page, 'the new build\'s worker to keep it and wait', async () =>
           (await navigator.serviceWorker.getRegistration()).waiting?.state === 'installed',
         { timeout: 30000, seen: registrationStates });
-        // The open page still gets every file of the build it started with.
+        // The open page, opened again, still gets every file of the old build.
         assert.deepEqual(await served(page, siteFiles(old.dir)), servedFrom(old.dir, 'old'));
         await drawsPast(page, (await framesDrawn(page)) + 5, 'the old build to run on');
         assert.deepEqual(errors, []);
