@@ -7,8 +7,9 @@
 # web/page.js, with the words the pages share (web/words.mjs) and
 # web/screen.js, how the pages show each frame. The program's keys, title
 # and size come to the pages from the program itself, in its worker's first
-# word. The site is those with the icon, packed as a ZIP with the licences
-# of what it ships.
+# word. The site is those with the icon, the manifest and the service
+# worker that make it an app, packed as a ZIP with the licences of what it
+# ships.
 
 # Emscripten's headers come with its compiler; its libraries with the link.
 add_library(quorvane_toolkit_headers INTERFACE)
