@@ -175,10 +175,11 @@ for (const setup of [chromium, firefox]) {
                await kept(page);
                await site.close();
                await reloaded(page, first);
-               const other = first === 'program' ? 'learner' : 'program';
-               await page.goto(site.url + pages[other].href);
-               await reloaded(page, other);
-               assert.deepEqual(errors, []);
+               // The other page in a tab of its own, as a user opens it: a
+               // page left for another while it loads (its icon, say) has
+               // Firefox say that the load the worker was serving failed.
+               const other = await running(browser, site.url, first === 'program' ? 'learner' : 'program');
+               assert.deepEqual([...errors, ...other.errors], []);
              } finally {
                await site.close();
              }
@@ -194,14 +195,14 @@ for (const setup of [chromium, firefox]) {
       try {
         const { page, errors } = await running(browser, site.url, 'program');
         await kept(page);
-        await reloaded(page, 'program');
-        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'not served by the worker');
 
-        // The new build on the same server; the page opened again finds its
-        // worker, as a page of the site starting its worker does.
+        // The new build on the same server; the page opened again, served
+        // by the old build's worker, finds the new one, as a page of the
+        // site starting its worker does.
         await site.close();
         site = await serveSite(Number(port), { folder: next.dir, headers: { 'x-build': 'next' } });
         await reloaded(page, 'program');
+        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'not served by the worker');
         await waitFor(page, 'the new build\'s worker to keep it and wait', async () =>
           (await navigator.serviceWorker.getRegistration()).waiting?.state === 'installed',
         { timeout: 30000, seen: registrationStates });
@@ -266,14 +267,16 @@ for (const setup of [chromium, firefox]) {
            try {
              const { page, errors } = await running(browser, site.url, 'program');
              await kept(page);
+             const seen = [];
              for (const server of ['up', 'gone']) {
                if (server === 'gone') await site.close();
-               await reloaded(page, 'program');
-               assert.deepEqual(await page.evaluate(() => ({ served: navigator.serviceWorker.controller !== null,
-                                                             isolated: window.crossOriginIsolated })),
+               const opened = await running(browser, site.url, 'program');
+               assert.deepEqual(await opened.page.evaluate(() => ({ served: navigator.serviceWorker.controller !== null,
+                                                                    isolated: window.crossOriginIsolated })),
                                 { served: true, isolated: true }, `the server ${server}`);
+               seen.push(...opened.errors);
              }
-             assert.deepEqual(errors, []);
+             assert.deepEqual([...errors, ...seen], []);
            } finally {
              await site.close();
            }
