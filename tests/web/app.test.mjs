@@ -89,6 +89,23 @@ const served = (page, names) => within(30000, `the page to fetch ${names.length}
 const servedFrom = (dir, build) => Object.fromEntries(siteFiles(dir).map((name) =>
   [name, { build, sha256: sha256(fs.readFileSync(path.join(dir, name))) }]));
 
+// A server of a build's folder at one address, and later of another's in
+// its place; every file with the header `x-build` that names the build.
+async function oneAddress(dir, build) {
+  let site = await serveSite(0, { folder: dir, headers: { 'x-build': build } });
+  const { port } = new URL(site.url);
+  return {
+    url: site.url,
+    replace: async (dir, build) => {
+      await site.close();
+      site = await serveSite(Number(port), { folder: dir, headers: { 'x-build': build } });
+    },
+    close: () => site.close(),
+  };
+}
+// What a new build changes: a file's end.
+const anotherBuild = { 'words.js': '\n// Another build.\n' };
+
 // Opens one of the site's pages, `program` or `learner`, and waits for it to
 // run: frames advance, and on the learner's page the frame's numbers show.
 async function running(browser, url, which) {
@@ -188,10 +205,9 @@ for (const setup of [chromium, firefox]) {
 
     test('a new build takes over whole once no page of the old one is open', () => withBrowser(setup, async (browser) => {
       const old = buildOf();
-      const next = buildOf({ 'words.js': '\n// Another build.\n' });
+      const next = buildOf(anotherBuild);
       assert.notEqual(old.name, next.name);
-      let site = await serveSite(0, { folder: old.dir, headers: { 'x-build': 'old' } });
-      const { port } = new URL(site.url);
+      const site = await oneAddress(old.dir, 'old');
       try {
         const { page, errors } = await running(browser, site.url, 'program');
         await kept(page);
@@ -199,8 +215,7 @@ for (const setup of [chromium, firefox]) {
         // The new build on the same server; the page opened again, served
         // by the old build's worker, finds the new one, as a page of the
         // site starting its worker does.
-        await site.close();
-        site = await serveSite(Number(port), { folder: next.dir, headers: { 'x-build': 'next' } });
+        await site.replace(next.dir, 'next');
         await reloaded(page, 'program');
         assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'not served by the worker');
         await waitFor(page, 'the new build\'s worker to keep it and wait', async () =>
@@ -229,15 +244,15 @@ for (const setup of [chromium, firefox]) {
          () => withBrowser(setup, async (browser) => {
            const old = buildOf();
            // The next build's files as they come, the one it changed still the old build's.
-           const mixed = buildOf({ 'words.js': '\n// Another build.\n' });
-           fs.copyFileSync(path.join(old.dir, 'words.js'), path.join(mixed.dir, 'words.js'));
-           let site = await serveSite(0, { folder: old.dir, headers: { 'x-build': 'old' } });
-           const { port } = new URL(site.url);
+           const mixed = buildOf(anotherBuild);
+           for (const name of Object.keys(anotherBuild)) {
+             fs.copyFileSync(path.join(old.dir, name), path.join(mixed.dir, name));
+           }
+           const site = await oneAddress(old.dir, 'old');
            try {
              const { page, errors } = await running(browser, site.url, 'program');
              await kept(page);
-             await site.close();
-             site = await serveSite(Number(port), { folder: mixed.dir, headers: { 'x-build': 'mixed' } });
+             await site.replace(mixed.dir, 'mixed');
              // The worker the open page's check for a new build finds, to
              // the end of its install.
              const installed = await within(30000, 'the mixed build\'s worker to end its install', page.evaluate(async () => {
