@@ -8,8 +8,9 @@
 # web/screen.js, how the pages show each frame, and web/fullscreen.js, how
 # they show it full screen. The program's keys, title
 # and size come to the pages from the program itself, in its worker's first
-# word. The site is those with the icon, packed as a ZIP with the licences
-# of what it ships.
+# word. The site is those with the icon, the manifest and the service
+# worker that make it an app, packed as a ZIP with the licences of what it
+# ships.
 
 # Emscripten's headers come with its compiler; its libraries with the link.
 add_library(quorvane_toolkit_headers INTERFACE)
@@ -74,6 +75,61 @@ configure_file(${PROJECT_SOURCE_DIR}/web/screen.js ${QUORVANE_SITE_DIR}/screen.j
 configure_file(${PROJECT_SOURCE_DIR}/web/fullscreen.js ${QUORVANE_SITE_DIR}/fullscreen.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/data/icons/${QUORVANE_ID}.svg ${QUORVANE_SITE_DIR}/icon.svg
                COPYONLY)
+
+# The site as an app: its manifest (web/manifest.mjs), with the icons that
+# scripts/icon draws for it, and the start of its service worker, which
+# keeps the site for use offline (web/offline.js).
+file(GLOB QUORVANE_WEB_ICONS ${PROJECT_SOURCE_DIR}/data/icons/web/*.png)
+foreach(icon IN LISTS QUORVANE_WEB_ICONS)
+  configure_file(${icon} ${QUORVANE_SITE_DIR} COPYONLY)
+endforeach()
+add_custom_command(
+    OUTPUT ${QUORVANE_SITE_DIR}/manifest.webmanifest
+    COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/manifest.mjs
+            ${QUORVANE_SITE_DIR}/manifest.webmanifest ${QUORVANE_WEB_ICONS}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/manifest.mjs ${QUORVANE_SHELL} ${QUORVANE_WEB_ICONS}
+            ${PROJECT_SOURCE_DIR}/figure/settings.h ${PROJECT_SOURCE_DIR}/project.json
+            ${PROJECT_SOURCE_DIR}/web/page.html
+    COMMENT "Writing the site's manifest")
+add_custom_target(quorvane_manifest ALL DEPENDS ${QUORVANE_SITE_DIR}/manifest.webmanifest)
+configure_file(${PROJECT_SOURCE_DIR}/web/offline.js ${QUORVANE_SITE_DIR}/offline.js COPYONLY)
+list(TRANSFORM QUORVANE_WEB_ICONS REPLACE "^.*/" ${QUORVANE_SITE_DIR}/)
+install(FILES ${QUORVANE_SITE_DIR}/manifest.webmanifest ${QUORVANE_SITE_DIR}/offline.js
+              ${QUORVANE_WEB_ICONS} DESTINATION .)
+
+# The service worker, with the names and hashes of every other file of the
+# site (web/precache.mjs): written each build, after every other target of
+# the project, so after each file of the site is made, whichever part of the
+# build makes it, and before the site is packed.
+add_custom_target(quorvane_service_worker ALL
+    COMMAND ${QUORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/precache.mjs ${QUORVANE_SITE_DIR}
+    BYPRODUCTS ${QUORVANE_SITE_DIR}/service-worker.js
+    COMMENT "Listing the site's files for its service worker")
+install(FILES ${QUORVANE_SITE_DIR}/service-worker.js DESTINATION .)
+# Every target of the directory given and those below it.
+function(quorvane_targets_below directory out)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(below DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS below)
+    quorvane_targets_below(${subdirectory} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+# Called once the whole project is read: the worker after every target that
+# the default build builds.
+function(quorvane_service_worker_last)
+  quorvane_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(NOT target STREQUAL quorvane_service_worker AND NOT type STREQUAL INTERFACE_LIBRARY
+       AND NOT excluded)
+      add_dependencies(quorvane_service_worker ${target})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quorvane_service_worker_last)
 
 install(FILES ${QUORVANE_SITE_DIR}/index.html ${QUORVANE_SITE_DIR}/page.js
               ${QUORVANE_SITE_DIR}/words.js ${QUORVANE_SITE_DIR}/screen.js ${QUORVANE_SITE_DIR}/index.js

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { pages } from './words.mjs';
 
-const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 // The window's size, from the program's constants.
 function windowSize() {
@@ -43,12 +43,26 @@ export function filled(text) {
   });
 }
 
-// The head every page has, before its own title and styles.
+// The pages' background, as web/site.css gives the body's.
+export function pageBackground() {
+  const styles = fs.readFileSync(path.join(sourceDir, 'web/site.css'), 'utf8');
+  const found = styles.match(/^\s*body \{[^}]*\bbackground: (#[0-9a-f]+);/m);
+  if (!found) throw new Error('shell.mjs: no background of the body in web/site.css');
+  return found[1];
+}
+
+// The head every page has, before its own title and styles: besides the
+// icon and styles, the site's manifest (web/manifest.mjs), the colour its
+// browser's bar takes, and the start of the service worker that keeps the
+// site for use offline (web/offline.js).
 export function sharedHead() {
   const styles = fs.readFileSync(path.join(sourceDir, 'web/site.css'), 'utf8');
   return `<meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="theme-color" content="${pageBackground()}">
 <link rel="icon" href="icon.svg" type="image/svg+xml">
+<link rel="manifest" href="manifest.webmanifest">
+<script type="module" src="offline.js"></script>
 <style>
 ${filled(styles).trimEnd()}
 </style>`;

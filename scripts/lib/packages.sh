@@ -60,7 +60,7 @@ arm64_packages=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-stati
 # Format and lint (scripts/check); dpkg-dev to read debian/changelog.
 lint_packages=(clang-format clang-tidy shellcheck dpkg-dev)
 # Drawing the icon.
-icon_packages=(librsvg2-bin gawk imagemagick)
+icon_packages=(librsvg2-bin gawk imagemagick pngquant)
 # Comparing two builds of the Windows and web artifacts under reprotest
 # (reprotest_packages, below): a clone to build from, diffoscope for what
 # differs, with unzip, without which it compares a ZIP's bytes alone and not

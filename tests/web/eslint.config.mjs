@@ -21,8 +21,19 @@ export default [
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
   {
-    files: ['web/shell.mjs'],
+    files: ['web/shell.mjs', 'web/manifest.mjs', 'web/precache.mjs'],
     languageOptions: { globals: globals.node },
+  },
+  // The start of the site's service worker, a module of the pages', and the
+  // worker itself, with the list of the site's files the build puts ahead
+  // of it.
+  {
+    files: ['web/offline.js'],
+    languageOptions: { sourceType: 'module', globals: globals.browser },
+  },
+  {
+    files: ['web/service-worker.js'],
+    languageOptions: { sourceType: 'script', globals: { ...globals.serviceworker, site: 'readonly' } },
   },
   // The worker's start, ahead of the program's runtime, whose names it uses.
   {

@@ -9,7 +9,8 @@ const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..
 export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/web/site');
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.gif': 'image/gif' };
+                '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.gif': 'image/gif',
+                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
 // The headers that make the page cross-origin isolated, which gives its
 // worker a finer clock (docs/platforms.md).
@@ -18,10 +19,12 @@ export const isolationHeaders = { 'cross-origin-opener-policy': 'same-origin',
 
 // Listens on the port given, or on an ephemeral one for 0. For the tests,
 // `before` gives text to serve ahead of a file's own, by name, `without`
-// names files to leave out, as a server that lost them would, and
-// `isolated` sends isolationHeaders with every file.
-export async function serveSite(port = 0, { before = {}, without = [], isolated = false } = {}) {
-  const files = new Map(fs.readdirSync(siteDir).filter((name) => !without.includes(name))
+// names files to leave out, as a server that lost them would, `isolated`
+// sends isolationHeaders with every file, `headers` other headers, and
+// `folder` serves another site than the build's.
+export async function serveSite(port = 0, { before = {}, without = [], isolated = false, headers = {},
+                                            folder = siteDir } = {}) {
+  const files = new Map(fs.readdirSync(folder).filter((name) => !without.includes(name))
     .map((name) => ['/' + name, name]));
   files.set('/', 'index.html');
   const server = http.createServer((request, response) => {
@@ -31,9 +34,9 @@ export async function serveSite(port = 0, { before = {}, without = [], isolated 
       return;
     }
     response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream',
-                              ...(isolated ? isolationHeaders : {}) });
+                              ...(isolated ? isolationHeaders : {}), ...headers });
     if (before[name]) response.write(before[name]);
-    fs.createReadStream(path.join(siteDir, name)).pipe(response);
+    fs.createReadStream(path.join(folder, name)).pipe(response);
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
