@@ -33,4 +33,15 @@ export function writeWorker(folder) {
   return out;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) writeWorker(process.argv[2]);
+// The files the worker in `folder` keeps that `folder` has not: a file that
+// an earlier build left in the site's folder is listed, but not packed.
+export function missing(folder) {
+  const listed = /^const site = (\{[\s\S]*?\});\n\n/.exec(fs.readFileSync(path.join(folder, workerName), 'utf8'));
+  return Object.keys(JSON.parse(listed[1]).files).filter((name) => !fs.existsSync(path.join(folder, name)));
+}
+
+//   node web/precache.mjs --missing FOLDER   names them, one a line
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  if (process.argv[2] === '--missing') console.log(missing(process.argv[3]).join('\n'));
+  else writeWorker(process.argv[2]);
+}
