@@ -4,6 +4,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/web/site');
@@ -11,6 +12,9 @@ export const siteDir = process.env.QUORVANE_SITE ?? path.join(sourceDir, 'build/
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
                 '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.gif': 'image/gif',
                 '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+// Text goes gzipped to a browser that takes it, as web servers send it; the
+// pictures and the wasm as they are.
+const compressed = new Set(['.html', '.js', '.svg', '.webmanifest']);
 
 // The headers that make the page cross-origin isolated, which gives its
 // worker a finer clock (docs/platforms.md).
@@ -33,10 +37,15 @@ export async function serveSite(port = 0, { before = {}, without = [], isolated 
       response.writeHead(404).end();
       return;
     }
+    const gzipped = compressed.has(path.extname(name)) &&
+      /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
     response.writeHead(200, { 'content-type': types[path.extname(name)] ?? 'application/octet-stream',
+                              vary: 'accept-encoding', ...(gzipped ? { 'content-encoding': 'gzip' } : {}),
                               ...(isolated ? isolationHeaders : {}), ...headers });
-    if (before[name]) response.write(before[name]);
-    fs.createReadStream(path.join(folder, name)).pipe(response);
+    const body = gzipped ? zlib.createGzip() : response;
+    if (gzipped) body.pipe(response);
+    if (before[name]) body.write(before[name]);
+    fs.createReadStream(path.join(folder, name)).pipe(body);
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
