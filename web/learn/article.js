@@ -6,7 +6,7 @@
 // asked for, it waits paused for its Pause button. Until it shows a frame,
 // and wherever it cannot run (no worker, no OffscreenCanvas, no WebGL), it
 // stays hidden and the document's pictures are all there is.
-import { page } from './state.js';
+import { names, page, shapeMessage } from './state.js';
 import { bounds, refusal } from './address.js';
 import { closing, closingWords, fixed, full, piWords, pipeline, samplesOf, ulpsApart } from './numbers.js';
 import { quorvaneScreen } from './screen.js';
@@ -150,6 +150,8 @@ function taken(input, name) {
 function takeControls(live) {
   var frame = control(live, 'frame');
   if (frame) {
+    frame.min = bounds.frame.min;
+    frame.max = bounds.frame.max;
     frame.addEventListener('change', function() {
       var value = taken(frame, 'frame');
       if (value !== null && live.ready) goTo(live, value);
@@ -157,6 +159,7 @@ function takeControls(live) {
   }
   var sample = control(live, 'sample');
   if (sample) {
+    sample.min = bounds.sample.min;
     sample.addEventListener('change', function() {
       var value = taken(sample, 'sample');
       if (value === null || value >= live.shape.traceSamples) {
@@ -176,9 +179,7 @@ function takeControls(live) {
       var value = taken(input, name);
       if (value === null || !live.ready) return;
       live.shape[name] = value;
-      var shape = live.shape;
-      live.worker.postMessage({ type: 'shape', freqX: shape.freqX, freqY: shape.freqY,
-                                phaseStep: shape.phaseStep, traceSamples: shape.traceSamples });
+      live.worker.postMessage(shapeMessage(live.shape));
       numbersSoon(live);
     });
   });
@@ -219,8 +220,8 @@ function start(live) {
     },
     ready: function(data) {
       page.program = { halfWidth: data.halfWidth, halfHeight: data.halfHeight, frameDelay: data.frameDelay };
-      live.shape = { freqX: data.freqX, freqY: data.freqY, phaseStep: data.phaseStep,
-                     traceSamples: data.traceSamples };
+      live.shape = {};
+      names.forEach(function(name) { live.shape[name] = data[name]; });
       ['freqX', 'freqY'].forEach(function(name) {
         var input = control(live, name);
         var value = Number(element.dataset[name.toLowerCase()]);
@@ -230,8 +231,7 @@ function start(live) {
         } else if (input) input.value = data[name];
       });
       if (control(live, 'freqX')) {
-        worker.postMessage({ type: 'shape', freqX: live.shape.freqX, freqY: live.shape.freqY,
-                             phaseStep: live.shape.phaseStep, traceSamples: live.shape.traceSamples });
+        worker.postMessage(shapeMessage(live.shape));
       }
       var sample = control(live, 'sample');
       if (sample) {

@@ -1,7 +1,7 @@
 // The learner's page's controls: the constants' fields, Step, Pause and
 // "Go to frame", and the canvas's keys: the program's own, the arrows to
 // mark a sample, and the pointer to mark the nearest one.
-import { $, names, page, sampleCount, say } from './state.js';
+import { $, names, page, sampleCount, say, shapeMessage } from './state.js';
 import { bounds, refusal, writeAddress } from './address.js';
 import { closingWords, stepWords } from './numbers.js';
 import { status } from './words.js';
@@ -41,8 +41,7 @@ export function setShape(next) {
   $('step-words').textContent = stepWords(shape.phaseStep);
   if (typeof page.marked === 'number' && page.marked >= shape.traceSamples) page.marked = null;
   if (changed) {
-    page.worker.postMessage({ type: 'shape', freqX: shape.freqX, freqY: shape.freqY,
-                              phaseStep: shape.phaseStep, traceSamples: shape.traceSamples });
+    page.worker.postMessage(shapeMessage(shape));
   }
   writeAddress();
   return changed;

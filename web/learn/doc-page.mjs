@@ -39,8 +39,8 @@ const liveKinds = {
 };
 const controlMarkup = {
   pause: () => '<button type="button" data-control="pause" aria-pressed="false" disabled>Pause</button>',
-  frame: (id) => `<label for="${id}-frame">Frame</label><input id="${id}-frame" data-control="frame" type="number" min="1" max="1000000" step="1" inputmode="numeric">`,
-  sample: (id) => `<label for="${id}-sample">Sample</label><input id="${id}-sample" data-control="sample" type="number" min="0" step="1" inputmode="numeric">`,
+  frame: (id) => `<label for="${id}-frame">Frame</label><input id="${id}-frame" data-control="frame" type="number" step="1" inputmode="numeric">`,
+  sample: (id) => `<label for="${id}-sample">Sample</label><input id="${id}-sample" data-control="sample" type="number" step="1" inputmode="numeric">`,
   freqX: (id) => `<label for="${id}-freqX"><code>freqX</code></label><input id="${id}-freqX" data-control="freqX" type="number" step="any" inputmode="decimal">`,
   freqY: (id) => `<label for="${id}-freqY"><code>freqY</code></label><input id="${id}-freqY" data-control="freqY" type="number" step="any" inputmode="decimal">`,
 };

@@ -2,8 +2,8 @@
 // overlay, the table and the code, with the pipeline's words for it; and
 // the sample nearest the pointer.
 import { $, ballMarked, page, sampleCount } from './state.js';
-import { fixed, full, pipeline } from './numbers.js';
-import { markRows, samplesOf } from './table.js';
+import { fixed, full, pipeline, samplesOf } from './numbers.js';
+import { markRows } from './table.js';
 import { markCode } from './code.js';
 import { writeAddress } from './address.js';
 

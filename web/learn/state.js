@@ -7,6 +7,13 @@ export const $ = function(id) { return document.getElementById(id); };
 // The four values that shape the figure.
 export const names = ['freqX', 'freqY', 'phaseStep', 'traceSamples'];
 
+// The figure's worker asked to draw with `shape`'s four values.
+export function shapeMessage(shape) {
+  var message = { type: 'shape' };
+  names.forEach(function(name) { message[name] = shape[name]; });
+  return message;
+}
+
 export const page = {
   program: null,   // the program's values, as the figure reports them
   shape: null,     // the values the figure is drawn with

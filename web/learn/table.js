@@ -57,8 +57,6 @@ export function markRows(sampleMarked, withBall) {
   $('ball-words').classList.toggle('marked', withBall);
 }
 
-export { samplesOf };
-
 var pending = false;
 var shownAt = 0;
 function showNumbers() {
