@@ -33,11 +33,16 @@ export function writeWorker(folder) {
   return out;
 }
 
+// What the worker in `folder` keeps: { build, files }, as worker() wrote it.
+export function keptBy(folder) {
+  const text = fs.readFileSync(path.join(folder, workerName), 'utf8');
+  return JSON.parse(/^const site = (\{[\s\S]*?\});\n\n/.exec(text)[1]);
+}
+
 // The files the worker in `folder` keeps that `folder` has not: a file that
 // an earlier build left in the site's folder is listed, but not packed.
 export function missing(folder) {
-  const listed = /^const site = (\{[\s\S]*?\});\n\n/.exec(fs.readFileSync(path.join(folder, workerName), 'utf8'));
-  return Object.keys(JSON.parse(listed[1]).files).filter((name) => !fs.existsSync(path.join(folder, name)));
+  return Object.keys(keptBy(folder).files).filter((name) => !fs.existsSync(path.join(folder, name)));
 }
 
 //   node web/precache.mjs --missing FOLDER   names them, one a line

@@ -8,10 +8,10 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before } from 'node:test';
-import { writeWorker, workerName } from '../../web/precache.mjs';
+import { keptBy, writeWorker, workerName } from '../../web/precache.mjs';
 import { pages } from '../../web/words.mjs';
 import {
-  chromium, countingFrames, drawsPast, firefox, framesDrawn, launchBrowser, openPage, privateFolder,
+  chromium, countingFrames, drawsPast, firefox, framesDrawn, inOwnBrowser, openPage, privateFolder,
   serveSite, suite, test, waitFor, watchPage, within,
 } from './support.mjs';
 import { siteDir } from './site.mjs';
@@ -42,20 +42,14 @@ function buildOf(added = {}) {
     fs.writeFileSync(path.join(dir, name), text + fs.readFileSync(path.join(dir, name), 'utf8'));
   }
   for (const [name, text] of Object.entries(added)) fs.appendFileSync(path.join(dir, name), text);
-  const worker = fs.readFileSync(writeWorker(dir), 'utf8');
-  return { dir, name: JSON.parse(worker.match(/^const site = (\{[^;]*\});/)[1]).build };
+  writeWorker(dir);
+  return { dir, name: keptBy(dir).build };
 }
 
 // Each case has a browser of its own, so that no worker or cache of another
 // case's site, served on a port used again, is there.
-async function withBrowser(setup, body, options = {}) {
-  const browser = await launchBrowser(setup, { folder: fs.mkdtempSync(path.join(folder.folder, 'browser-')),
-                                               ...options });
-  try {
-    return await body(browser.browser);
-  } finally {
-    await browser.close();
-  }
+function withBrowser(setup, body, options = {}) {
+  return inOwnBrowser({ setup, ...options }, setup, fs.mkdtempSync(path.join(folder.folder, 'browser-')), body);
 }
 
 // Waits until the site's service worker has kept the site and is the one

@@ -11,8 +11,8 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import {
-  checkPicture, chromium, countingFrames, expected, firefox, keys, launchBrowser, openPage, otherUsers,
-  press, privateFolder, screenshot, serveSite, statusSays, suite, taken, test, waitFor, watchPage, windowSize, within,
+  checkPicture, chromium, countingFrames, expected, firefox, inOwnBrowser, keys, launchBrowser, openPage,
+  otherUsers, press, privateFolder, screenshot, serveSite, statusSays, suite, taken, test, waitFor, watchPage, windowSize, within,
 } from './support.mjs';
 import { fullScreen } from '../../web/words.mjs';
 
@@ -217,33 +217,29 @@ for (const { name, setup, lessMotion: { before: beforeOpening, prefs } } of othe
 // browser without the Fullscreen API for elements), the button stays
 // hidden and the rest works.
 for (const setup of [chromium, firefox]) {
-  test(`${setup.name}: in a frame not allowed full screen, both pages hide the button and run`, async () => {
-    const started = await launchBrowser(setup, { folder: folder.folder });
-    try {
-      const page = await started.browser.newPage();
-      const errors = watchPage(page);
-      // A page of the site without a script of its own, made the frames' parent.
-      await page.goto(`${site.url}how-it-works.html`);
-      for (const address of ['index.html', 'learn.html']) {
-        await page.evaluate((address) => {
-          document.body.innerHTML = '';
-          const frame = document.createElement('iframe');
-          frame.setAttribute('allow', 'fullscreen \'none\'');
-          frame.src = address;
-          frame.width = 900;
-          frame.height = 700;
-          document.body.append(frame);
-        }, address);
-        const frame = await within(30000, `${address} in its frame`,
-                                   page.waitForFrame((each) => each.url().endsWith(address), { timeout: 0 }));
-        await within(30000, `${address} in its frame to take input`,
-                     frame.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 0, polling: 20 }));
-        assert.deepEqual(await frame.evaluate(() => [document.fullscreenEnabled, document.getElementById('full-screen').hidden]),
-                         [false, true], address);
-      }
-      assert.deepEqual(errors, []);
-    } finally {
-      await started.close();
+  test(`${setup.name}: in a frame not allowed full screen, both pages hide the button and run`,
+       () => inOwnBrowser({ setup }, setup, folder.folder, async (browser) => {
+    const page = await browser.newPage();
+    const errors = watchPage(page);
+    // A page of the site without a script of its own, made the frames' parent.
+    await page.goto(`${site.url}how-it-works.html`);
+    for (const address of ['index.html', 'learn.html']) {
+      await page.evaluate((address) => {
+        document.body.innerHTML = '';
+        const frame = document.createElement('iframe');
+        frame.setAttribute('allow', 'fullscreen \'none\'');
+        frame.src = address;
+        frame.width = 900;
+        frame.height = 700;
+        document.body.append(frame);
+      }, address);
+      const frame = await within(30000, `${address} in its frame`,
+                                 page.waitForFrame((each) => each.url().endsWith(address), { timeout: 0 }));
+      await within(30000, `${address} in its frame to take input`,
+                   frame.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 0, polling: 20 }));
+      assert.deepEqual(await frame.evaluate(() => [document.fullscreenEnabled, document.getElementById('full-screen').hidden]),
+                       [false, true], address);
     }
-  });
+    assert.deepEqual(errors, []);
+  }));
 }

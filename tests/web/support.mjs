@@ -113,11 +113,12 @@ export const noScripts = { Chromium: { before: (p) => p.setJavaScriptEnabled(fal
                            Firefox: { prefs: { 'javascript.enabled': false } } };
 
 // Runs `use` on a browser of its own, of `setup` (or else `fallback`),
-// started with the other options given in `folder`, and closes it after.
+// started with the other options given in `folder`, and closes it after;
+// gives what `use` gave.
 export async function inOwnBrowser({ setup, ...options }, fallback, folder, use) {
   const browser = await launchBrowser(setup ?? fallback, { folder, ...options });
   try {
-    await use(browser.browser);
+    return await use(browser.browser);
   } finally {
     await browser.close();
   }
