@@ -7,7 +7,6 @@
 //   c++ -std=c++17 -I. tests/tools/product_facts.cpp -o product_facts
 // (the second for a script that has no build to take it from).
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,6 +14,7 @@
 #include "figure/settings.h"
 #include "shell/handlers.h"
 #include "shell/main.h"
+#include "tests/tools/packed_colour.h"
 
 namespace {
 
@@ -32,13 +32,8 @@ void printDouble(const char* name, double value) {
   std::printf("%s=%s\n", name, text);
 }
 
-// A colour as 0xRRGGBB, each channel the nearest of 0 to 255.
 void printColour(const char* name, const float (&colour)[3]) {
-  unsigned long rgb = 0;
-  for (const float channel : colour) {
-    rgb = rgb << 8U | static_cast<unsigned long>(std::lround(channel * 255.0f));
-  }
-  std::printf("%s=0x%06lx\n", name, rgb);
+  std::printf("%s=0x%06lx\n", name, packedColour(colour));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "shell/handlers.h"
 #include "standins/fake_clock.h"
 #include "standins/gl_recorder.h"
+#include "tests/tools/packed_colour.h"
 
 namespace {
 
@@ -57,11 +58,7 @@ std::vector<std::string> arguments;
 }
 
 void printColour(const char* name, const float (&colour)[3]) {
-  unsigned long rgb = 0;
-  for (const float channel : colour) {
-    rgb = rgb << 8U | static_cast<unsigned long>(std::lround(channel * 255.0f));
-  }
-  std::printf("colour %s #%06lx\n", name, rgb);
+  std::printf("colour %s #%06lx\n", name, packedColour(colour));
 }
 
 GlCall onlyCall(const char* name) {
